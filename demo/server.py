@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""The bundled demo game site: a login page, a game page, and the pages the tray opens.
+
+Usage: server.py PORT
+
+Serves on 127.0.0.1 only. Pages report what they observe (context-menu suppression, cookies,
+local storage) with POST /report; GET /reports returns every report and the request counts,
+which the end-to-end tests read.
+"""
+import json
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+PAGE_HEAD = """<!doctype html>
+<html lang="zh"><head><meta charset="utf-8"><title>{title}</title>
+<style>
+ html,body{{margin:0;height:100%;background:#1d1f24;color:#e8e6e3;font-family:sans-serif}}
+ main{{display:flex;flex-direction:column;align-items:center;justify-content:center;height:100%;gap:14px}}
+ button{{font-size:18px;padding:10px 36px;border:0;border-radius:6px;background:#c8922a;color:#1d1f24}}
+ .hint{{color:#9aa0a6;font-size:13px}}
+</style></head><body>
+"""
+
+# Reports what a player would notice about the page, once it has settled.
+OBSERVE = """<script>
+function vlksReport(extra) {
+  const event = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+  document.body.dispatchEvent(event);
+  const report = Object.assign({
+    page: location.pathname, href: location.href,
+    contextmenu_prevented: event.defaultPrevented,
+    cookie: document.cookie, local_storage: localStorage.getItem('vlks_saved'),
+    inner_width: window.innerWidth, device_pixel_ratio: window.devicePixelRatio,
+  }, window.vlksExtra || {}, extra || {});
+  return fetch('/report', {method: 'POST', body: JSON.stringify(report)});
+}
+window.addEventListener('load', () => setTimeout(vlksReport, 600));
+</script>
+"""
+
+LOGIN = PAGE_HEAD.format(title="登录 - Velkaris") + """
+<div style="position:fixed;top:18%;width:100%;text-align:center">
+<h2>Velkaris</h2><div class="hint">演示服务器 · 双线12服</div></div>
+<!-- Centred in the window so that a test can click it without knowing the layout. -->
+<button id="login" style="position:fixed;left:50%;top:50%;transform:translate(-50%,-50%)"
+ onclick="location.href='/vlks/game.php?is_client=1&domain=s12'">登录游戏</button>
+<div class="hint" style="position:fixed;bottom:18%;width:100%;text-align:center">右键菜单在登录页已关闭</div>
+<script>
+// What the profile kept from an earlier run, before this page stores anything.
+const vlksHad = {had_cookie: document.cookie.includes('vlks_player='),
+                 had_local_storage: localStorage.getItem('vlks_saved') === 'remembered'};
+if (!vlksHad.had_local_storage) localStorage.setItem('vlks_saved', 'remembered');
+if (!vlksHad.had_cookie) document.cookie = 'vlks_player=demo; max-age=31536000; path=/';
+window.vlksExtra = vlksHad;
+</script>
+""" + OBSERVE + "</body></html>"
+
+GAME = PAGE_HEAD.format(title="Velkaris 游戏") + """<main>
+<h2 id="server">双线12服</h2>
+<canvas id="stage" width="420" height="120"></canvas>
+<div class="hint">F11 全屏 · Esc 退出全屏 · Alt+A 老板键 · Ctrl+R 刷新</div>
+<button id="sound">播放声音</button>
+<div class="hint" id="loads"></div>
+</main>
+<script>
+const stage = document.getElementById('stage').getContext('2d');
+let frame = 0;
+(function draw() {
+  frame++;
+  stage.fillStyle = '#1d1f24'; stage.fillRect(0, 0, 420, 120);
+  stage.fillStyle = '#c8922a';
+  stage.beginPath(); stage.arc(210 + 160 * Math.sin(frame / 30), 60, 20, 0, 7); stage.fill();
+  requestAnimationFrame(draw);
+})();
+// A steady tone to hear the tray's mute item at work.
+let audio;
+document.getElementById('sound').onclick = () => {
+  if (audio) return;
+  audio = new AudioContext();
+  const tone = audio.createOscillator();
+  tone.frequency.value = 440;
+  const gain = audio.createGain();
+  gain.gain.value = 0.05;
+  tone.connect(gain).connect(audio.destination);
+  tone.start();
+};
+setInterval(() => fetch('/report', {method: 'POST',
+  body: JSON.stringify({page: location.pathname, heartbeat: Date.now()})}), 1000);
+</script>
+""" + OBSERVE + "</body></html>"
+
+
+
+def simple(title):
+    return PAGE_HEAD.format(title=title) + f"<main><h2>{title}</h2></main>" + OBSERVE + "</body></html>"
+
+
+PAGES = {
+    "/vlks/client/login.php": LOGIN,
+    "/vlks/game.php": GAME,
+    "/vlks/": simple("Velkaris 官网"),
+    "/service/": simple("Velkaris 客服中心"),
+    "/vlks/plain.php": simple("Velkaris"),
+}
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reports = []
+        self.requests = {}
+
+    def count(self, path):
+        with self.lock:
+            self.requests[path] = self.requests.get(path, 0) + 1
+
+    def add(self, report):
+        with self.lock:
+            self.reports.append(report)
+
+    def snapshot(self, since=0):
+        with self.lock:
+            heartbeats = [r for r in self.reports if "heartbeat" in r]
+            return {"reports": [r for r in self.reports if "heartbeat" not in r][since:],
+                    "requests": dict(self.requests),
+                    "heartbeats": len(heartbeats),
+                    "last_heartbeat": heartbeats[-1]["heartbeat"] if heartbeats else None}
+
+
+STATE = State()
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "VelkarisDemo/1"
+
+    def log_message(self, fmt, *args):  # quiet: the tests read /reports instead
+        pass
+
+    def send(self, status, body, content_type="text/html; charset=utf-8"):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        path = urlsplit(self.path).path
+        if path == "/reports":
+            self.send(200, json.dumps(STATE.snapshot()), "application/json")
+            return
+        page = PAGES.get(path)
+        if page is None:
+            self.send(404, "<!doctype html><title>404</title><p>not found</p>")
+            return
+        STATE.count(path)
+        self.send(200, page)
+
+    def do_POST(self):
+        if urlsplit(self.path).path != "/report":
+            self.send(404, "")
+            return
+        length = int(self.headers.get("Content-Length", "0"))
+        try:
+            STATE.add(json.loads(self.rfile.read(length) or b"{}"))
+        except ValueError:
+            self.send(400, "")
+            return
+        self.send(204, "")
+
+
+def main():
+    port = int(sys.argv[1]) if len(sys.argv) > 1 else 8765
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    print(f"demo site on http://127.0.0.1:{port}/vlks/client/login.php", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

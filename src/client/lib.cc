@@ -1,0 +1,92 @@
+#include "client/lib.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "client/fault_points.h"
+#include "client/game_window.h"
+#include "client/page_load.h"
+#include "client/setup.h"
+#include "client/site.h"
+#include "client/testing.h"
+#include "client/window_event.h"
+#include "resources/window_icon.h"
+// Builder::run() takes the platform backend by unique_ptr, whose default argument needs the
+// complete type where it is called.
+#include "shell/backend.h"
+#include "shell/config.h"
+#include "shell/fatal.h"
+#include "url/url.h"
+
+namespace velkaris::client {
+namespace {
+
+shell::WindowConfig game_window_config(url::Url start_url) {
+  return shell::WindowConfig{
+      .label = std::string(kGameWindowLabel),
+      .url = std::move(start_url),
+      .title = std::string(kProductName),
+      .width = 600,
+      .height = 430,
+      // Hidden until the start-up hook has centred it; small and fixed until a game page.
+      .visible = false,
+      .resizable = false,
+      .maximizable = false,
+      .minimizable = true,
+      .closable = true,
+      .decorations = true,
+      .focus = true,
+      .theme = shell::Theme::kDark,
+      .drag_drop_handled_by_host = true,
+      .zoom_hotkeys = false,
+      .incognito = false,
+  };
+}
+
+}  // namespace
+
+shell::Context make_context() { return for_testing::make_context(kVersion, site::kStartUrl); }
+
+shell::Context for_testing::make_context(std::string_view version_text,
+                                         std::string_view start_url_text) {
+  auto version = shell::Version::parse(version_text);
+  if (!version) shell::fatal(fault::kConfigDoesNotParse, version.error().message);
+  auto start_url = url::Url::parse(start_url_text);
+  if (!start_url) shell::fatal(fault::kConfigDoesNotParse, start_url_text);
+
+  shell::Context context{
+      .config =
+          shell::AppConfig{
+              .product_name = std::string(kProductName),
+              .package_description = std::string(kPackageDescription),
+              .version = std::move(*version),
+              .identifier = std::string(site::kIdentifier),
+              .windows = {},
+          },
+      .default_window_icon = resources::window_icon(),
+      .assets = {},
+  };
+  context.config.windows.push_back(game_window_config(std::move(*start_url)));
+  return context;
+}
+
+shell::Builder assemble() {
+  shell::Builder builder;
+  builder.service(shell::Service::kNotification)
+      .service(shell::Service::kPositioner)
+      .setup(setup)
+      .service(shell::Service::kDialog)
+      .on_window_event(window_event)
+      .on_page_load(page_load)
+      .service(shell::Service::kShell);
+  // The bridge commands are added with the host bridge.
+  return builder;
+}
+
+void run() {
+  const auto result = assemble().run(make_context());
+  if (!result) shell::fatal(fault::kRunFailed, result.error().message);
+}
+
+}  // namespace velkaris::client

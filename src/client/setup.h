@@ -1,0 +1,11 @@
+// The start-up hook: centres and shows the game window, then builds the tray.
+#pragma once
+
+#include "shell/app.h"
+#include "shell/result.h"
+
+namespace velkaris::client {
+
+shell::Result<void> setup(const shell::App& app);
+
+}  // namespace velkaris::client

@@ -1,0 +1,76 @@
+#include "shell/builder.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "shell/backend.h"
+#include "shell/runtime.h"
+
+namespace velkaris::shell {
+
+struct Builder::State {
+  std::vector<Service> services;
+  Hooks hooks;
+};
+
+Builder::Builder() : state_(std::make_unique<State>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::service(Service service) {
+  state_->services.push_back(service);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  state_->hooks.setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventHook hook) {
+  state_->hooks.window_event.push_back(std::move(hook));
+  return *this;
+}
+
+Builder& Builder::on_page_load(PageLoadHook hook) {
+  state_->hooks.page_load = std::move(hook);
+  return *this;
+}
+
+const std::vector<Service>& Builder::services() const { return state_->services; }
+
+namespace {
+
+Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Service> services,
+                                               Hooks hooks, std::unique_ptr<Backend> backend) {
+  if (!backend) backend = make_platform_backend();
+  if (!backend) return make_error("no platform backend is available");
+  auto runtime = std::make_shared<Runtime>(std::move(context), std::move(services),
+                                           std::move(hooks), std::move(backend));
+  if (Result<void> ready = runtime->backend().init(*runtime, runtime->context()); !ready) {
+    return ready.error();
+  }
+  return runtime;
+}
+
+}  // namespace
+
+Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) && {
+  Result<std::shared_ptr<Runtime>> runtime =
+      start_runtime(std::move(context), std::move(state_->services), std::move(state_->hooks),
+                    std::move(backend));
+  if (!runtime) return runtime.error();
+  return (*runtime)->app();
+}
+
+Result<void> Builder::run(Context context, std::unique_ptr<Backend> backend) && {
+  Result<std::shared_ptr<Runtime>> runtime =
+      start_runtime(std::move(context), std::move(state_->services), std::move(state_->hooks),
+                    std::move(backend));
+  if (!runtime) return runtime.error();
+  // The process ends with the loop; nothing after it belongs to the application any more.
+  std::exit((*runtime)->backend().run_loop());
+}
+
+}  // namespace velkaris::shell

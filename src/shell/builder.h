@@ -1,0 +1,67 @@
+// Assembling an application: services, hooks, and the build-time context, then the event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/config.h"
+#include "shell/events.h"
+#include "shell/geometry.h"
+#include "shell/result.h"
+
+namespace velkaris::shell {
+
+class Backend;
+
+// Services that add host operations (and, for some, page scripts) to every page.
+enum class Service { kNotification, kPositioner, kDialog, kShell };
+
+using SetupHook = std::function<Result<void>(const App&)>;
+using WindowEventHook = std::function<void(const Window&, const WindowEvent&)>;
+using PageLoadHook = std::function<void(const WebView&, const PageLoadEvent&)>;
+
+// A file of the application's own pages, served under the local origin.
+struct Asset {
+  std::string path;          // "/index.html"
+  std::string content_type;  // "text/html"
+  std::string brotli_data;   // stored compressed
+};
+
+// Everything fixed at build time that the shell needs to create and run the application.
+struct Context {
+  AppConfig config;
+  std::optional<Image> default_window_icon;
+  std::vector<Asset> assets;
+};
+
+class Builder {
+ public:
+  Builder();
+  ~Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+
+  Builder& service(Service service);                 // registered in call order
+  Builder& setup(SetupHook hook);                    // replaces the previous one
+  Builder& on_window_event(WindowEventHook hook);    // appended
+  Builder& on_page_load(PageLoadHook hook);          // replaces the previous one
+
+  const std::vector<Service>& services() const;
+
+  // Builds the application on `backend` (the platform's own when null) and runs its event
+  // loop on the calling thread. Returns only with an error when the application could not be
+  // built or started; otherwise the process ends when the loop does.
+  Result<void> run(Context context, std::unique_ptr<Backend> backend = nullptr) &&;
+
+  // Builds the application without running the loop (tests drive the loop themselves).
+  Result<App> build(Context context, std::unique_ptr<Backend> backend) &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace velkaris::shell

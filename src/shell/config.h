@@ -1,0 +1,58 @@
+// The build-time description of an application: identity, version and its windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/result.h"
+#include "url/url.h"
+
+namespace velkaris::shell {
+
+// A semantic version ("1.2.5", "2.0.0-rc.1+build.7").
+struct Version {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;
+  std::string build;
+
+  static Result<Version> parse(std::string_view text);
+  std::string to_string() const;
+  friend bool operator==(const Version&, const Version&) = default;
+};
+
+enum class Theme { kSystem, kLight, kDark };
+
+// How a window is created. Sizes are logical pixels: the shell scales them by the display's
+// scale factor.
+struct WindowConfig {
+  std::string label;
+  url::Url url;  // first page of its web view
+  std::string title;
+  double width = 800;
+  double height = 600;
+  bool visible = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool focus = true;
+  Theme theme = Theme::kSystem;
+  bool drag_drop_handled_by_host = true;  // a file drop becomes a window event, not a page drop
+  bool zoom_hotkeys = false;              // Ctrl +/-/wheel page zoom
+  bool incognito = false;                 // nothing kept after exit when true
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string package_description;
+  Version version;
+  std::string identifier;  // names the profile folder
+  std::vector<WindowConfig> windows;
+};
+
+}  // namespace velkaris::shell

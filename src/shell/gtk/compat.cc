@@ -1,0 +1,55 @@
+#include "shell/gtk/compat.h"
+
+#include <string>
+
+namespace velkaris::shell::gtk::compat {
+
+void evaluate_script(WebKitWebView* view, std::string_view script) {
+#if WEBKIT_CHECK_VERSION(2, 40, 0)
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+#else
+  const std::string source(script);
+  webkit_web_view_run_javascript(view, source.c_str(), nullptr, nullptr, nullptr);
+#endif
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+GtkStatusIcon* status_icon_new_from_pixbuf(GdkPixbuf* pixbuf) {
+  return gtk_status_icon_new_from_pixbuf(pixbuf);
+}
+
+GtkStatusIcon* status_icon_new() { return gtk_status_icon_new(); }
+
+void status_icon_set_tooltip(GtkStatusIcon* icon, const char* text) {
+  gtk_status_icon_set_tooltip_text(icon, text);
+}
+
+void status_icon_set_title(GtkStatusIcon* icon, const char* title) {
+  gtk_status_icon_set_title(icon, title);
+}
+
+void status_icon_set_name(GtkStatusIcon* icon, const char* name) {
+  gtk_status_icon_set_name(icon, name);
+}
+
+void status_icon_set_visible(GtkStatusIcon* icon, bool visible) {
+  gtk_status_icon_set_visible(icon, visible ? TRUE : FALSE);
+}
+
+bool status_icon_is_embedded(GtkStatusIcon* icon) {
+  return gtk_status_icon_is_embedded(icon) != FALSE;
+}
+
+bool status_icon_area(GtkStatusIcon* icon, GdkRectangle* area) {
+  return gtk_status_icon_get_geometry(icon, nullptr, area, nullptr) != FALSE;
+}
+
+void message_dialog_set_image(GtkMessageDialog* dialog, GtkWidget* image) {
+  gtk_message_dialog_set_image(dialog, image);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace velkaris::shell::gtk::compat

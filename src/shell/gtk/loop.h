@@ -1,0 +1,39 @@
+// The GLib main loop the whole backend runs on, and the way other threads reach it.
+#pragma once
+
+#include <glib.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace velkaris::shell::gtk {
+
+class MainLoop {
+ public:
+  MainLoop();
+  ~MainLoop();
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+  // Makes the calling thread the loop's thread. Called once, from init().
+  void adopt_current_thread();
+  bool on_loop_thread() const;
+
+  // Runs `first` as the loop's first event, then the loop until quit(); returns the exit code.
+  int run(std::function<void()> first);
+  // Safe from any thread; the loop ends once the event now being handled has returned.
+  void quit(int exit_code);
+
+  // Runs `function` on the loop's thread: at once when called there, otherwise as soon as the
+  // loop (or a nested loop of a dialog) iterates.
+  void invoke(std::function<void()> function);
+
+ private:
+  GMainLoop* loop_;
+  std::thread::id thread_;
+  std::atomic<int> exit_code_ = 0;
+  std::atomic<bool> quit_requested_ = false;
+};
+
+}  // namespace velkaris::shell::gtk

@@ -1,0 +1,134 @@
+// Page-load notifications: each navigation reports "started" when its content starts to arrive
+// (WEBKIT_LOAD_COMMITTED) and "finished" when WebKit reports WEBKIT_LOAD_FINISHED, both with the
+// page's address.
+//
+// A failed load: WebKit ends it with WEBKIT_LOAD_FINISHED while the view's URI may be empty.
+// A load that fails before anything arrived reports nothing of its own (nothing reached the
+// page); the error page shown in its place is a navigation of its own and reports "started" and
+// "finished" with the failed address. A load cancelled by the next navigation reports nothing.
+// A load that fails after its content started to arrive reports "finished" with its address.
+// So the hook always sees started/finished in pairs, and never an empty address.
+#include "shell/gtk/webview.h"
+
+#include <memory>
+#include <utility>
+
+#include "shell/config.h"
+#include "shell/gtk/compat.h"
+#include "shell/gtk/native_gtk.h"
+#include "shell/gtk/profile.h"
+
+namespace velkaris::shell::gtk {
+namespace {
+
+// The dark window colour (Adwaita dark), so the first paint is not white.
+constexpr GdkRGBA kDarkBackground = {0x24 / 255.0, 0x24 / 255.0, 0x24 / 255.0, 1.0};
+
+constexpr const char* kErrorPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+    "html{background:#242424;color:#ddd;font-family:sans-serif}</style></head>"
+    "<body><p>页面加载失败</p></body></html>";
+
+WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  for (const std::string& source : scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+}  // namespace
+
+PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
+    : label_(std::move(label)), sink_(sink) {
+  const bool ephemeral = setup.config != nullptr && setup.config->incognito;
+  WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
+  WebKitUserContentManager* content = make_content_manager(setup.init_scripts);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  g_object_ref_sink(view_);
+  webkit_web_view_set_background_color(view_, &kDarkBackground);
+  // WebKitGTK itself binds no zoom keys or Ctrl+wheel zoom; zoom stays at 1 unless the shell
+  // sets it, so zoom_hotkeys=false needs nothing here.
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+}
+
+PageView::~PageView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(view_);
+}
+
+void PageView::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+
+void PageView::reload() { webkit_web_view_reload(view_); }
+
+Result<void> PageView::eval(std::string_view script) {
+  compat::evaluate_script(view_, script);
+  return success();
+}
+
+Result<std::string> PageView::url() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return std::string(uri != nullptr ? uri : "");
+}
+
+Result<void> PageView::with_native(const std::function<void(NativeWebView&)>& function) {
+  NativeWebViewGtk native(view_);
+  function(native);
+  return success();
+}
+
+void PageView::report(PageLoadStage stage) {
+  sink_.page_load(label_, PageLoadEvent{.url = navigation_uri_, .stage = stage});
+}
+
+void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  switch (load_event) {
+    case WEBKIT_LOAD_STARTED:
+      self->committed_ = false;
+      self->navigation_uri_ = uri != nullptr ? uri : "";
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      self->committed_ = true;
+      if (uri != nullptr && *uri != '\0') self->navigation_uri_ = uri;
+      self->report(PageLoadStage::kStarted);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      if (!self->committed_) break;
+      self->committed_ = false;
+      if (uri != nullptr && *uri != '\0') self->navigation_uri_ = uri;
+      self->report(PageLoadStage::kFinished);
+      break;
+  }
+}
+
+gboolean PageView::on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event,
+                                  gchar* failing_uri, GError* error, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  const bool cancelled =
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  if (cancelled || load_event == WEBKIT_LOAD_COMMITTED) {
+    if (failing_uri != nullptr && *failing_uri != '\0' && self->committed_) {
+      self->navigation_uri_ = failing_uri;
+    }
+    return FALSE;
+  }
+  // Our own dark error page instead of WebKit's white one; it loads as a navigation of its own.
+  webkit_web_view_load_alternate_html(view, kErrorPage, failing_uri, nullptr);
+  return TRUE;
+}
+
+}  // namespace velkaris::shell::gtk

@@ -1,0 +1,45 @@
+// The game window's web view: profile, page scripts, page-load notifications, scripts, mute.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "shell/backend.h"
+
+namespace velkaris::shell::gtk {
+
+class PageView {
+ public:
+  // Creates the view (not yet loading); notifications go to `sink` under `label`.
+  PageView(const WindowSetup& setup, std::string label, EventSink& sink);
+  ~PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  WebKitWebView* view() const { return view_; }
+
+  void load(const std::string& url);
+  void reload();
+  Result<void> eval(std::string_view script);
+  Result<std::string> url() const;
+  Result<void> with_native(const std::function<void(NativeWebView&)>& function);
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event,
+                                 gchar* failing_uri, GError* error, gpointer self);
+  void report(PageLoadStage stage);
+
+  std::string label_;
+  EventSink& sink_;
+  WebKitWebView* view_ = nullptr;
+  // The navigation in flight: whether its content has started to arrive, and its address.
+  bool committed_ = false;
+  std::string navigation_uri_;
+};
+
+}  // namespace velkaris::shell::gtk

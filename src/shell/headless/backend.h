@@ -1,0 +1,63 @@
+// The Backend that a headless Platform hands out. Internal to the headless backend.
+#pragma once
+
+#include <memory>
+
+#include "shell/backend.h"
+#include "shell/headless/state.h"
+
+namespace velkaris::shell::headless {
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(std::shared_ptr<Platform::State> state);
+  ~HeadlessBackend() override;
+
+  Result<void> init(EventSink& sink, const Context& context) override;
+  int run_loop() override;
+  void quit(int exit_code) override;
+  std::optional<std::filesystem::path> local_data_dir() override;
+
+  Result<void> create_window(const WindowSetup& setup) override;
+  Result<void> close_window(std::string_view label) override;
+  Result<void> show(std::string_view label) override;
+  Result<void> hide(std::string_view label) override;
+  Result<void> set_position(std::string_view label, PhysicalPosition position) override;
+  Result<Monitor> current_monitor(std::string_view label) override;
+  Result<PhysicalSize> outer_size(std::string_view label) override;
+  Result<bool> is_maximizable(std::string_view label) override;
+  Result<void> set_maximizable(std::string_view label, bool maximizable) override;
+  Result<void> maximize(std::string_view label) override;
+  Result<void> set_resizable(std::string_view label, bool resizable) override;
+  Result<bool> is_fullscreen(std::string_view label) override;
+  Result<void> set_fullscreen(std::string_view label, bool fullscreen) override;
+  Result<std::string> title(std::string_view label) override;
+  Result<void> set_title(std::string_view label, std::string_view title) override;
+  Result<bool> is_visible(std::string_view label) override;
+  Result<void> set_foreground(std::string_view label) override;
+
+  Result<void> eval(std::string_view label, std::string_view script) override;
+  Result<std::string> url(std::string_view label) override;
+  Result<void> with_native(std::string_view label,
+                           const std::function<void(NativeWebView&)>& function) override;
+
+  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override;
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override;
+  Result<void> create_tray(const TraySpec& spec) override;
+
+  Result<void> register_shortcut(const Shortcut& shortcut) override;
+  Result<DialogOutcome> show_message_dialog(const MessageDialog& dialog) override;
+  Result<void> start_program(std::string_view program, std::string_view argument) override;
+  void spawn_task(std::function<void()> task) override;
+  void sleep(std::chrono::milliseconds duration) override;
+  void write_stderr(std::string_view text) override;
+
+ private:
+  template <class T, class Change>
+  Result<T> on_window(std::string_view operation, std::string_view label,
+                      std::string_view detail, Change change);
+
+  std::shared_ptr<Platform::State> state_;
+};
+
+}  // namespace velkaris::shell::headless

@@ -1,0 +1,151 @@
+// The headless backend: an in-process platform that keeps the state a real one would show
+// (windows, web view, tray, hotkeys, dialogs, launched programs, exit code, standard error)
+// and raises the same events through the same runtime dispatch path. Deterministic: nothing
+// sleeps, nothing reaches the real desktop. Tests script dialog answers and inject failures
+// into any backend operation.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/backend.h"
+
+namespace velkaris::shell::headless {
+
+// What a window looks like from outside.
+struct WindowState {
+  std::string label;
+  bool exists = true;  // false once closed
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool maximizable = true;
+  bool resizable = true;
+  bool fullscreen = false;
+  bool foreground = false;  // the active window of the desktop
+  std::string title;
+  PhysicalPosition position;  // outer top-left
+  PhysicalSize outer_size;
+  Monitor monitor;
+  // Web view.
+  std::string url;
+  std::vector<std::string> evaluated_scripts;
+  bool muted = false;
+  std::vector<std::string> init_scripts;
+  std::optional<std::string> profile_dir;
+};
+
+struct MenuItemState {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+  bool check = false;
+  bool checked = false;
+};
+
+struct TrayState {
+  std::string id;
+  std::optional<std::string> tooltip;
+  std::optional<Image> icon;
+  std::vector<MenuItemState> menu;  // display order
+  bool menu_on_left_click = true;
+  bool menu_open = false;  // popped up by a right-button press
+};
+
+struct DialogRecord {
+  MessageDialog dialog;
+  bool from_event_loop = false;  // shown from the event-loop thread (false: from a task)
+};
+
+enum class DialogAnswer { kAccept, kDecline, kDismiss };
+
+// The test's view of, and control over, the headless platform. One Platform can hand out one
+// backend; the Platform keeps the state after the backend has gone into the application.
+class Platform {
+ public:
+  Platform();
+  ~Platform();
+
+  // The backend to give to Builder::build() or Builder::run().
+  std::unique_ptr<Backend> backend();
+
+  // The platform used by make_platform_backend() in headless builds, so tests can script a
+  // whole run of the real entry point.
+  static Platform& global();
+
+  // --- Set-up before the loop starts ---
+  void set_monitor(const Monitor& monitor);          // the monitor new windows open on
+  void set_frame(PhysicalSize extra);                // frame added to inner size (default 16x39)
+  void set_local_data_dir(std::optional<std::string> dir);  // nothing: cannot be resolved
+
+  // --- Fault injection ---
+  // Every later call of `operation` fails with `message` ("window.show", "menu.create", ...;
+  // operation names are listed in headless/backend.cc). fail_once() fails only the next call.
+  void fail(std::string operation, std::string message = "injected failure");
+  void fail_once(std::string operation, std::string message = "injected failure");
+  void clear_failures();
+  // The native web view's steps: core view unavailable, audio interface missing (null) or
+  // failing, set_muted failing.
+  void fail_native_core_view(bool fail);
+  void native_audio_missing(bool missing);
+  void fail_native_audio(bool fail);
+  void fail_set_muted(bool fail);
+
+  // --- Scripted dialog answers, used in order; with none left a dialog is dismissed ---
+  void answer_dialogs(std::vector<DialogAnswer> answers);
+  // Runs while a dialog is open on the event-loop thread, before it is answered: post
+  // events here to check they wait for the answer.
+  void on_dialog(std::function<void(const MessageDialog&)> callback);
+  // Runs during every sleep() (the game-page pause); events posted here are queued.
+  void on_sleep(std::function<void(std::chrono::milliseconds)> callback);
+
+  // --- Events, delivered through the runtime as a real backend does ---
+  void start();  // the loop becomes ready: windows are created, the setup hook runs
+  void load_page(std::string_view label, std::string_view url);  // started, then finished
+  void page_load(std::string_view label, std::string_view url, PageLoadStage stage);
+  void request_close(std::string_view label);
+  void window_event(std::string_view label, WindowEvent::Kind kind);
+  void click_tray(MouseButton button, MouseButtonState state);
+  void press_tray(MouseButton button);  // down then up
+  void hover_tray(TrayIconEvent::Kind kind);  // kEnter, kMove or kLeave
+  void choose_menu_item(std::string_view id);  // flips a check item's tick first
+  void press_key(std::string_view shortcut);    // pressed then released
+  void shortcut_event(std::string_view shortcut, ShortcutState state);
+  void minimize(std::string_view label);        // as the player would
+  void focus_other_program();                   // the game window loses the foreground
+
+  // Waits until every task started with spawn_task() has finished.
+  void wait_for_tasks();
+
+  // --- State ---
+  const WindowState* window(std::string_view label) const;
+  const std::optional<TrayState>& tray() const;
+  std::vector<Shortcut> registered_shortcuts() const;
+  struct Launch {
+    std::string program;
+    std::string argument;
+  };
+  std::vector<Launch> launched() const;
+  std::vector<DialogRecord> dialogs() const;
+  std::vector<std::chrono::milliseconds> sleeps() const;
+  std::optional<int> exit_code() const;  // set once quit() was called
+  std::string stderr_text() const;
+  bool loop_running() const;  // false after quit() or when the last window closed
+  // Every backend call in order ("window.set_position main 652,306"), for order checks.
+  std::vector<std::string> calls() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace velkaris::shell::headless

@@ -1,0 +1,85 @@
+// The headless platform's shared state: what the Platform shows the test and what the backend
+// changes. Internal to the headless backend.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/headless/headless.h"
+
+namespace velkaris::shell::headless {
+
+enum class LoopPhase { kNotStarted, kRunning, kEnded };
+
+struct Platform::State {
+  // Guards everything below except `tasks` (see tasks_mutex). Never held while application code
+  // runs: events, dialog and sleep callbacks and native functions are called without it.
+  mutable std::mutex mutex;
+
+  // Desktop set-up.
+  Monitor monitor{std::nullopt, {0, 0}, {1920, 1080}, 1.0};
+  PhysicalSize frame{16, 39};
+  std::optional<std::string> local_data_dir = "/home/player/.local/share";
+
+  // Fault injection.
+  std::map<std::string, std::string, std::less<>> failures;
+  std::map<std::string, std::string, std::less<>> one_time_failures;
+  bool native_core_view_fails = false;
+  bool native_audio_missing = false;
+  bool native_audio_fails = false;
+  bool set_muted_fails = false;
+
+  // Scripted player.
+  std::deque<DialogAnswer> dialog_answers;
+  std::function<void(const MessageDialog&)> on_dialog;
+  std::function<void(std::chrono::milliseconds)> on_sleep;
+
+  // The connection to the application.
+  bool backend_handed_out = false;
+  EventSink* sink = nullptr;
+  std::thread::id loop_thread;
+  LoopPhase loop = LoopPhase::kNotStarted;
+  bool echo_stderr = false;  // the real entry point runs: standard error is the process's too
+  std::deque<std::function<void(EventSink&)>> pending_events;
+
+  // The desktop.
+  std::map<std::string, WindowState, std::less<>> windows;
+  std::map<std::string, Rect, std::less<>> geometry_before_fullscreen;
+  std::map<std::uint64_t, MenuItemState> menu_items;
+  std::map<std::uint64_t, std::vector<std::uint64_t>> menus;
+  std::uint64_t next_handle = 1;
+  std::optional<TrayState> tray;
+  std::vector<Shortcut> shortcuts;
+  std::vector<Launch> launched;
+  std::vector<DialogRecord> dialogs;
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::optional<int> exit_code;
+  std::string stderr_text;
+  std::vector<std::string> calls;
+
+  std::mutex tasks_mutex;
+  std::vector<std::thread> tasks;
+
+  // Records the call and returns the injected failure for `operation`, if any. Needs `mutex`.
+  std::optional<Error> record_call(std::string_view operation, std::string_view detail);
+  // The live window, or nullptr. Needs `mutex`.
+  WindowState* live_window(std::string_view label);
+
+  // Hands an event to the application as a running loop would: queued until the loop runs,
+  // dropped once it has ended. Call without `mutex`.
+  void deliver(std::function<void(EventSink&)> event);
+  // Marks the loop as running on this thread, tells the application, then hands over the
+  // events that were queued before. Call without `mutex`.
+  void run_loop_start();
+  void join_tasks();
+};
+
+}  // namespace velkaris::shell::headless

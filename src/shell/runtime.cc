@@ -1,0 +1,202 @@
+#include "shell/runtime.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/fatal.h"
+
+namespace velkaris::shell {
+
+Runtime::Runtime(Context context, std::vector<Service> services, Hooks hooks,
+                 std::unique_ptr<Backend> backend)
+    : context_(std::move(context)),
+      services_(std::move(services)),
+      hooks_(std::move(hooks)),
+      backend_(std::move(backend)) {}
+
+Runtime::~Runtime() = default;
+
+bool Runtime::has_service(Service service) const {
+  return std::find(services_.begin(), services_.end(), service) != services_.end();
+}
+
+std::optional<Window> Runtime::window(std::string_view label) {
+  if (!has_window(label)) return std::nullopt;
+  return Window(shared_from_this(), std::string(label));
+}
+
+bool Runtime::has_window(std::string_view label) const {
+  std::lock_guard lock(state_mutex_);
+  return std::find(windows_.begin(), windows_.end(), label) != windows_.end();
+}
+
+Result<void> Runtime::add_global_shortcuts(const std::vector<std::string>& shortcuts,
+                                           ShortcutHandler handler) {
+  {
+    std::lock_guard lock(state_mutex_);
+    if (shortcut_handler_) {
+      return make_error("the global shortcut service has already been added");
+    }
+    // The service exists from here on, whatever happens to the registrations below: hotkeys
+    // that pages register later go to this handler too.
+    shortcut_handler_ = std::move(handler);
+  }
+  for (const std::string& text : shortcuts) {
+    Result<Shortcut> shortcut = parse_shortcut(text);
+    if (!shortcut) return shortcut.error();
+    if (Result<void> registered = backend_->register_shortcut(*shortcut); !registered) {
+      return make_error("failed to register hotkey \"" + text + "\": " +
+                        registered.error().message);
+    }
+  }
+  return success();
+}
+
+Result<bool> Runtime::message_dialog(const MessageDialog& dialog) {
+  if (!has_service(Service::kDialog)) {
+    return make_error("the dialog service is not registered");
+  }
+  Result<DialogOutcome> outcome = backend_->show_message_dialog(dialog);
+  if (!outcome) return outcome.error();
+  if (outcome->kind != DialogOutcome::Kind::kButton) return false;
+  // Without custom labels the only button is the system's own OK button.
+  const std::string& accepting = dialog.ok_label ? *dialog.ok_label : std::string("OK");
+  return outcome->button_label == accepting;
+}
+
+void Runtime::exit(int exit_code) {
+  exit_requested_ = true;
+  backend_->quit(exit_code);
+}
+
+void Runtime::add_tray(std::string id, MenuEventHandler menu_handler,
+                       TrayIconEventHandler icon_handler) {
+  std::lock_guard lock(state_mutex_);
+  trays_.push_back(Tray{std::move(id), std::move(menu_handler), std::move(icon_handler)});
+}
+
+void Runtime::post(std::function<void()> event) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(std::move(event));
+    if (dispatching_) return;
+    dispatching_ = true;
+  }
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (queue_.empty() || exit_requested_) {
+        queue_.clear();
+        dispatching_ = false;
+        return;
+      }
+      next = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    next();
+  }
+}
+
+void Runtime::loop_ready() {
+  post([self = shared_from_this()] { self->setup_app(); });
+}
+
+void Runtime::setup_app() {
+  std::optional<std::filesystem::path> profile_dir;
+  if (std::optional<std::filesystem::path> base = backend_->local_data_dir()) {
+    profile_dir = *base / context_.config.identifier;
+  }
+  for (const WindowConfig& config : context_.config.windows) {
+    WindowSetup setup;
+    setup.config = &config;
+    setup.profile_dir = profile_dir;
+    setup.icon = context_.default_window_icon;
+    if (Result<void> created = backend_->create_window(setup); !created) {
+      fatal_platform("Failed to setup app: " + created.error().message);
+    }
+    std::lock_guard lock(state_mutex_);
+    windows_.push_back(config.label);
+  }
+  if (hooks_.setup) {
+    if (Result<void> result = hooks_.setup(app()); !result) {
+      fatal_platform("Failed to setup app: error encountered during setup hook: " +
+                     result.error().message);
+    }
+  }
+}
+
+void Runtime::page_load(std::string_view webview_label, const PageLoadEvent& event) {
+  post([self = shared_from_this(), label = std::string(webview_label), event] {
+    if (!self->hooks_.page_load || !self->has_window(label)) return;
+    self->hooks_.page_load(self->webview(label), event);
+  });
+}
+
+void Runtime::window_event(std::string_view window_label, WindowEvent::Kind kind) {
+  post([self = shared_from_this(), label = std::string(window_label), kind] {
+    self->handle_window_event(label, kind);
+  });
+}
+
+void Runtime::handle_window_event(const std::string& label, WindowEvent::Kind kind) {
+  if (!has_window(label)) return;
+  bool last_window_gone = false;
+  if (kind == WindowEvent::Kind::kDestroyed) {
+    std::lock_guard lock(state_mutex_);
+    windows_.erase(std::find(windows_.begin(), windows_.end(), label));
+    last_window_gone = windows_.empty();
+  }
+  CloseRequest close_request;
+  WindowEvent event;
+  event.kind = kind;
+  if (kind == WindowEvent::Kind::kCloseRequested) event.close_request = &close_request;
+  const Window window(shared_from_this(), label);
+  for (const WindowEventHook& hook : hooks_.window_event) hook(window, event);
+
+  if (kind == WindowEvent::Kind::kCloseRequested && !close_request.cancelled()) {
+    // A window that cannot be closed stays open; there is nobody to report it to.
+    (void)backend_->close_window(label);
+  }
+  if (last_window_gone) exit(0);
+}
+
+void Runtime::tray_icon_event(const TrayIconEvent& event) {
+  post([self = shared_from_this(), event] {
+    TrayIconEventHandler handler;
+    {
+      std::lock_guard lock(self->state_mutex_);
+      for (const Tray& tray : self->trays_) {
+        if (tray.id == event.id) handler = tray.icon_handler;
+      }
+    }
+    if (handler) handler(TrayIcon(self, event.id), event);
+  });
+}
+
+void Runtime::menu_event(const MenuEvent& event) {
+  post([self = shared_from_this(), event] {
+    std::vector<MenuEventHandler> handlers;
+    {
+      std::lock_guard lock(self->state_mutex_);
+      for (const Tray& tray : self->trays_) {
+        if (tray.menu_handler) handlers.push_back(tray.menu_handler);
+      }
+    }
+    const App app = self->app();
+    for (const MenuEventHandler& handler : handlers) handler(app, event);
+  });
+}
+
+void Runtime::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
+  post([self = shared_from_this(), shortcut, state] {
+    std::optional<ShortcutHandler> handler;
+    {
+      std::lock_guard lock(self->state_mutex_);
+      handler = self->shortcut_handler_;
+    }
+    if (handler && *handler) (*handler)(self->app(), shortcut, state);
+  });
+}
+
+}  // namespace velkaris::shell

@@ -1,0 +1,95 @@
+// The running application behind the handles of app.h and tray.h. Internal to the shell: the
+// client never includes this file.
+//
+// The runtime owns the backend, the build-time context, the hooks, the live windows, the tray
+// icons with their handlers and the hotkey service, and it is the backend's EventSink. Every
+// event goes through one queue, whatever the backend, so hooks never run re-entrantly.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/backend.h"
+#include "shell/builder.h"
+#include "shell/tray.h"
+
+namespace velkaris::shell {
+
+struct Hooks {
+  SetupHook setup;
+  std::vector<WindowEventHook> window_event;
+  PageLoadHook page_load;
+};
+
+class Runtime final : public EventSink, public std::enable_shared_from_this<Runtime> {
+ public:
+  Runtime(Context context, std::vector<Service> services, Hooks hooks,
+          std::unique_ptr<Backend> backend);
+  ~Runtime() override;
+
+  Backend& backend() { return *backend_; }
+  const Context& context() const { return context_; }
+  bool has_service(Service service) const;
+
+  App app() { return App(shared_from_this()); }
+  std::optional<Window> window(std::string_view label);
+  WebView webview(std::string_view label) { return WebView(shared_from_this(), std::string(label)); }
+  bool has_window(std::string_view label) const;
+
+  Result<void> add_global_shortcuts(const std::vector<std::string>& shortcuts,
+                                    ShortcutHandler handler);
+  Result<bool> message_dialog(const MessageDialog& dialog);
+  void exit(int exit_code);
+
+  // Keeps a created tray icon's handlers so that its events reach them.
+  void add_tray(std::string id, MenuEventHandler menu_handler, TrayIconEventHandler icon_handler);
+
+  // EventSink.
+  void loop_ready() override;
+  void page_load(std::string_view webview_label, const PageLoadEvent& event) override;
+  void window_event(std::string_view window_label, WindowEvent::Kind kind) override;
+  void tray_icon_event(const TrayIconEvent& event) override;
+  void menu_event(const MenuEvent& event) override;
+  void shortcut_event(const Shortcut& shortcut, ShortcutState state) override;
+
+ private:
+  struct Tray {
+    std::string id;
+    MenuEventHandler menu_handler;
+    TrayIconEventHandler icon_handler;
+  };
+
+  // Queues `event` and, unless an event is being handled already further up the stack, handles
+  // the queue in order until it is empty. Once an exit was asked for, nothing more is handled:
+  // the loop is ending.
+  void post(std::function<void()> event);
+
+  void setup_app();
+  void handle_window_event(const std::string& label, WindowEvent::Kind kind);
+
+  Context context_;
+  std::vector<Service> services_;
+  Hooks hooks_;
+  std::unique_ptr<Backend> backend_;
+
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool dispatching_ = false;
+  std::atomic<bool> exit_requested_ = false;
+
+  mutable std::mutex state_mutex_;
+  std::vector<std::string> windows_;
+  std::vector<Tray> trays_;
+  std::optional<ShortcutHandler> shortcut_handler_;  // set: the hotkey service exists
+};
+
+}  // namespace velkaris::shell

@@ -1,0 +1,27 @@
+#include "shell/app.h"
+#include "shell/fatal.h"
+#include "shell/runtime.h"
+
+namespace velkaris::shell {
+
+App WebView::app() const { return App(runtime_); }
+
+Window WebView::window() const {
+  if (!runtime_->has_window(label_)) {
+    // Web views live inside their windows; one without a window means the shell lost track.
+    fatal_platform("the web view \"" + label_ + "\" has no window");
+  }
+  return Window(runtime_, label_);
+}
+
+Result<void> WebView::eval(std::string_view script) const {
+  return runtime_->backend().eval(label_, script);
+}
+
+Result<std::string> WebView::url() const { return runtime_->backend().url(label_); }
+
+Result<void> WebView::with_native(const std::function<void(NativeWebView&)>& function) const {
+  return runtime_->backend().with_native(label_, function);
+}
+
+}  // namespace velkaris::shell

@@ -1,0 +1,79 @@
+#include "urlpattern/compiled_pattern.h"
+
+#include "urlpattern/canonicalize.h"
+#include "urlpattern/init.h"
+#include "urlpattern/pattern_limits.h"
+
+namespace velkaris::urlpattern::detail {
+namespace {
+
+bool is_ipv6_hostname_pattern(std::string_view input) {
+  if (input.size() < 2) return false;
+  return input[0] == '[' || ((input[0] == '{' || input[0] == '\\') && input[1] == '[');
+}
+
+bool matches_special_scheme(const CompiledComponent& protocol) {
+  for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    if (protocol.test(scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
+                                                            const Options& options) {
+  Result<Init> processed_result = process_init(init, InitType::kPattern);
+  if (!processed_result) return std::move(processed_result).take_error();
+  Init& processed = processed_result.value();
+  for (Component c : kAllComponents) {
+    if (!processed[c]) processed[c].emplace(1, '*');
+  }
+  if (is_special_scheme(*processed.protocol) &&
+      *processed.port == default_port(*processed.protocol)) {
+    processed.port = std::string();
+  }
+
+  auto pattern = std::make_shared<CompiledPattern>();
+  auto compile = [&](Component c, EncodingCallback encode,
+                     const PatternOptions& pattern_options) -> bool {
+    Result<CompiledComponent> component =
+        CompiledComponent::compile(*processed[c], encode, pattern_options);
+    if (!component) {
+      processed_result = Error{"In the " + std::string(component_name(c)) + " pattern " +
+                               quote(*processed[c]) + ": " + component.error()};
+      return false;
+    }
+    pattern->components[static_cast<std::size_t>(c)] = std::move(component.value());
+    return true;
+  };
+
+  const PatternOptions defaults = PatternOptions::defaults();
+  const EncodingCallback hostname_encoding = is_ipv6_hostname_pattern(*processed.hostname)
+                                                 ? canonicalize_ipv6_hostname
+                                                 : canonicalize_hostname;
+  PatternOptions with_case = defaults;
+  with_case.ignore_case = options.ignore_case;
+  if (!compile(Component::kProtocol, canonicalize_protocol, defaults) ||
+      !compile(Component::kUsername, canonicalize_username, defaults) ||
+      !compile(Component::kPassword, canonicalize_password, defaults) ||
+      !compile(Component::kHostname, hostname_encoding, PatternOptions::hostname()) ||
+      !compile(Component::kPort, canonicalize_port, defaults)) {
+    return std::move(processed_result).take_error();
+  }
+  bool compiled;
+  if (matches_special_scheme((*pattern)[Component::kProtocol])) {
+    PatternOptions path_options = PatternOptions::pathname();
+    path_options.ignore_case = options.ignore_case;
+    compiled = compile(Component::kPathname, canonicalize_pathname, path_options);
+  } else {
+    compiled = compile(Component::kPathname, canonicalize_opaque_pathname, with_case);
+  }
+  if (!compiled || !compile(Component::kSearch, canonicalize_search, with_case) ||
+      !compile(Component::kHash, canonicalize_hash, with_case)) {
+    return std::move(processed_result).take_error();
+  }
+  return std::shared_ptr<const CompiledPattern>(std::move(pattern));
+}
+
+}  // namespace velkaris::urlpattern::detail

@@ -1,0 +1,289 @@
+"""Processes and X11 queries for the end-to-end tests.
+
+A Desktop is a private X server (Xvfb) with a session bus, openbox, an XEmbed tray (trayer) and a
+notification daemon (dunst). A Client is the real velkaris program with its own profile folders,
+talking to the demo site. Everything is started here and stopped by its own PID (the client by
+its process group, which holds its web-engine processes too).
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+
+
+def stop_process(proc, group=False, grace=3.0):
+    """Ends `proc` (and its process group when `group`), politely first."""
+    if proc is None:
+        return
+    pgid = proc.pid
+    if proc.poll() is None:
+        try:
+            (os.killpg(pgid, signal.SIGTERM) if group else proc.terminate())
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+    if group:
+        try:
+            os.killpg(pgid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    if proc.poll() is None:
+        proc.kill()
+    proc.wait()
+
+
+def group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+class Desktop:
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="vlks-e2e-desktop-")
+        self.procs = []
+        self.display = None
+        self.env = None
+
+    def start(self, width=1920, height=1080):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.procs.append(xvfb)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        runtime_dir = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime_dir, mode=0o700)
+        env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
+            env.pop(key, None)
+        env.update({
+            "DISPLAY": self.display,
+            "XDG_RUNTIME_DIR": runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "NO_AT_BRIDGE": "1",          # no accessibility bus daemons that outlive the test
+            "GSETTINGS_BACKEND": "memory",  # no dconf service
+            "LANG": "C.UTF-8",
+        })
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                               text=True)
+        self.procs.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.env = env
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
+                 what="openbox")
+        self.procs.append(subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+             "120", "--height", "28", "--SetDockType", "true"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.procs.append(subprocess.Popen(["dunst"], env=env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL))
+        wait_for(lambda: "_NET_SYSTEM_TRAY" in self.x("xprop", "-root") or self.has_tray(),
+                 what="the tray host")
+        return self
+
+    def has_tray(self):
+        out = subprocess.run(["xdotool", "search", "--classname", "trayer"], env=self.env,
+                             capture_output=True, text=True).stdout
+        return bool(out.strip())
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+        self.procs.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # --- X queries and input ---
+    def x(self, *argv, check=False):
+        result = subprocess.run(list(argv), env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr}")
+        return result.stdout
+
+    def key(self, *keys):
+        # Plain `xdotool key` (no --window) so the keys go through the server's grabs.
+        self.x("xdotool", "key", "--delay", "60", *keys, check=True)
+
+    def search(self, *args):
+        return [int(w) for w in self.x("xdotool", "search", *args).split()]
+
+    def active_window(self):
+        out = self.x("xdotool", "getactivewindow").strip()
+        return int(out) if out else None
+
+    def geometry(self, window):
+        """The client area's (x, y, width, height) on the screen, or None when unmapped."""
+        out = self.x("xwininfo", "-id", str(window))
+        if "IsViewable" not in out:
+            return None
+        values = {k: int(v) for k, v in re.findall(
+            r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out)}
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def prop(self, window, name):
+        return self.x("xprop", "-id", str(window), name)
+
+    def frame_extents(self, window):
+        numbers = re.findall(r"\d+", self.prop(window, "_NET_FRAME_EXTENTS").split("=")[-1])
+        return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
+
+    def wm_state(self, window):
+        return self.prop(window, "_NET_WM_STATE")
+
+    def title(self, window):
+        out = self.prop(window, "_NET_WM_NAME")
+        match = re.search(r'= "(.*)"\s*$', out, re.S)
+        return match.group(1) if match else None
+
+    def click(self, x, y, button=1):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.x("xdotool", "click", str(button), check=True)
+
+    def press(self, x, y, button):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.x("xdotool", "mousedown", str(button), check=True)
+
+    def release(self, button):
+        self.x("xdotool", "mouseup", str(button), check=True)
+
+    def screen_size(self):
+        out = self.x("xwininfo", "-root")
+        width = int(re.search(r"Width: (\d+)", out).group(1))
+        height = int(re.search(r"Height: (\d+)", out).group(1))
+        return width, height
+
+
+class Site:
+    """The demo game site on the port the client was built for."""
+
+    def __init__(self, port):
+        self.port = port
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen(
+            ["python3", os.path.join(ROOT, "demo", "server.py"), str(self.port)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._up, what="the demo site")
+        return self
+
+    def _up(self):
+        try:
+            self.state()
+            return True
+        except OSError:
+            return False
+
+    def state(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/reports", timeout=2) as reply:
+            return json.load(reply)
+
+    def reports(self, page=None):
+        return [r for r in self.state()["reports"] if page is None or r.get("page") == page]
+
+    def requests(self, path):
+        return self.state()["requests"].get(path, 0)
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+class Client:
+    """The velkaris program with its own profile, on a desktop."""
+
+    def __init__(self, desktop, binary, home=None):
+        self.desktop = desktop
+        self.binary = binary
+        self.home = home or tempfile.mkdtemp(prefix="vlks-e2e-home-")
+        self.open_log = os.path.join(self.home, "xdg-open.log")
+        self.proc = None
+        self.stderr_path = os.path.join(self.home, "stderr.txt")
+
+    def start(self):
+        env = dict(self.desktop.env)
+        env.update({
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "PATH": os.path.join(HERE, "bin") + os.pathsep + env.get("PATH", ""),
+            "VLKS_E2E_OPEN_LOG": self.open_log,
+        })
+        with open(self.stderr_path, "ab") as err:
+            self.proc = subprocess.Popen([self.binary], env=env, stdout=subprocess.DEVNULL,
+                                         stderr=err, start_new_session=True)
+        return self
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def main_window(self, timeout=20.0):
+        """The game window: a top-level window of ours that is not the tray icon."""
+        def find():
+            for window in self.desktop.search("--all", "--pid", str(self.proc.pid),
+                                              "--classname", "^velkaris$"):
+                if self.desktop.prop(window, "WM_NORMAL_HINTS").count("size") and \
+                        "_NET_WM_WINDOW_TYPE_NORMAL" in self.desktop.prop(
+                            window, "_NET_WM_WINDOW_TYPE"):
+                    return window
+            return None
+        return wait_for(find, timeout=timeout, what="the game window")
+
+    def tray_icon(self):
+        return wait_for(lambda: (self.desktop.search("--classname", "^velkaris-tray$") or [None])[0],
+                        what="the tray icon")
+
+    def opened(self):
+        if not os.path.exists(self.open_log):
+            return []
+        with open(self.open_log, encoding="utf-8") as f:
+            return [line.rstrip("\n") for line in f]
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        pgid = self.proc.pid if self.proc else None
+        stop_process(self.proc, group=True)
+        if pgid is not None:
+            # The web-engine processes leave with the client; make sure of it.
+            wait_for(lambda: not group_alive(pgid), timeout=5, what="the client's processes")
+
+    def remove_profile(self):
+        shutil.rmtree(self.home, ignore_errors=True)

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the gtk client for the test site into build/e2e and runs the end-to-end suite under
+# Xvfb. Needs the build and desktop packages (see scripts/run). Exit status: non-zero on failure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+port="${VLKS_E2E_PORT:-18765}"
+build="$root/build/e2e"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKARIS_BACKEND=gtk \
+  -DVELKARIS_BUILD_TESTS=OFF "-DVELKARIS_SITE_ORIGIN=http://127.0.0.1:$port" >/dev/null
+ninja -C "$build" -j"${VELKARIS_JOBS:-2}" velkaris
+
+cd "$root/tests/e2e"
+VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$build/src/client/velkaris" \
+  python3 -u test_client.py "$@"

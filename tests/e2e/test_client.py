@@ -1,0 +1,305 @@
+"""End-to-end tests of the velkaris client on a real X desktop.
+
+Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_PORT) and
+VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
+"""
+import os
+import time
+import unittest
+
+from harness import Client, Desktop, Site, wait_for
+
+PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
+BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
+ORIGIN = f"http://127.0.0.1:{PORT}"
+LOGIN = "/vlks/client/login.php"
+GAME = "/vlks/game.php"
+TITLE = ("双线12服 - Velkaris - Dravik游戏   |   小提示：1.F11键进入全屏/Esc键取消全屏. "
+         "2.Alt + A 为老板键. 3.按Ctrl+R键刷新游戏.")
+
+# Tray menu items, top to bottom.
+OFFICIAL, SERVICE, FULL_SCREEN, MUTE, REFRESH, HELP, QUIT = range(1, 8)
+
+
+class ClientTest(unittest.TestCase):
+    site_running = True
+
+    def setUp(self):
+        if not BINARY:
+            self.skipTest("VLKS_E2E_CLIENT is not set")
+        self.desktop = Desktop().start()
+        self.addCleanup(self.desktop.stop)
+        self.site = Site(PORT)
+        if self.site_running:
+            self.site.start()
+        self.addCleanup(self.site.stop)
+        self.client = Client(self.desktop, BINARY)
+        self.addCleanup(self.client.remove_profile)
+        self.start_client()
+
+    def start_client(self):
+        self.client.start()
+        self.addCleanup(self.client.stop)
+        self.window = self.client.main_window()
+
+    # --- helpers ---
+    def visible(self):
+        return self.desktop.geometry(self.window) is not None
+
+    def wait_visible(self, visible=True):
+        wait_for(lambda: self.visible() == visible, what=f"window visible={visible}")
+
+    def login_report(self):
+        return wait_for(lambda: self.site.reports(LOGIN), what="the login page's report")[-1]
+
+    def enter_game(self):
+        wait_for(lambda: self.site.reports(LOGIN), what="the login page")
+        x, y, width, height = self.desktop.geometry(self.window)
+        self.desktop.click(x + width // 2, y + height // 2)
+        wait_for(lambda: "MAXIMIZED_HORZ" in self.desktop.wm_state(self.window),
+                 what="the maximised game window")
+        wait_for(lambda: self.desktop.title(self.window) == TITLE, what="the game title")
+        # The hotkeys exist once the title is set; the second page-load pause follows.
+        time.sleep(1.5)
+
+    def other_window(self):
+        """Another program's window, focused."""
+        import subprocess
+        proc = subprocess.Popen(["xmessage", "-geometry", "300x100+40+40", "other program"],
+                                env=self.desktop.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        window = wait_for(lambda: (self.desktop.search("--pid", str(proc.pid)) or [None])[-1],
+                          what="the other window")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(window))
+        wait_for(lambda: self.desktop.active_window() == window, what="focus on the other window")
+        return window
+
+    def fullscreen(self):
+        return "_NET_WM_STATE_FULLSCREEN" in self.desktop.wm_state(self.window)
+
+    def tray_menu(self, item):
+        """Opens the tray menu with a right click and chooses the item at `item` (1-based);
+        0 dismisses the menu without a choice."""
+        icon = self.client.tray_icon()
+        x, y, width, height = self.desktop.geometry(icon)
+        self.desktop.click(x + width // 2, y + height // 2, button=3)
+        wait_for(self.menu_open, what="the tray menu")
+        self.desktop.key(*(["Down"] * item), "Return" if item else "Escape")
+        wait_for(lambda: not self.menu_open(), what="the tray menu to close")
+
+    def menu_open(self):
+        return any(self.desktop.geometry(w) for w in self.desktop.search(
+            "--all", "--pid", str(self.client.proc.pid), "--classname", "^velkaris$")
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.desktop.prop(w, "_NET_WM_WINDOW_TYPE"))
+
+    def dialogs(self, title):
+        return [w for w in self.desktop.search("--name", f"^{title}$")
+                if self.desktop.geometry(w) is not None]
+
+    def tray_left_click(self):
+        icon = self.client.tray_icon()
+        x, y, width, height = self.desktop.geometry(icon)
+        self.desktop.click(x + width // 2, y + height // 2, button=1)
+
+
+class LoginWindowTest(ClientTest):
+    def test_login_window_is_centred_fixed_and_dark(self):
+        wait_for(self.visible, what="the login window")
+        x, y, width, height = self.desktop.geometry(self.window)
+        self.assertEqual((width, height), (600, 430))
+        left, right, top, bottom = self.desktop.frame_extents(self.window)
+        screen_width, screen_height = self.desktop.screen_size()
+        outer_x, outer_y = x - left, y - top
+        outer_w, outer_h = width + left + right, height + top + bottom
+        self.assertLessEqual(abs(outer_x - (screen_width // 2 - outer_w // 2)), 1)
+        self.assertLessEqual(abs(outer_y - (screen_height // 2 - outer_h // 2)), 1)
+        hints = self.desktop.prop(self.window, "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 600 by 430", hints)
+        self.assertIn("maximum size: 600 by 430", hints)
+        actions = self.desktop.prop(self.window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertNotIn("MAXIMIZE", actions)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        self.assertIn("_NET_WM_ACTION_MINIMIZE", actions)
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertEqual(self.desktop.title(self.window), "Velkaris")
+        self.assertIn('"dark"', self.desktop.prop(self.window, "_GTK_THEME_VARIANT"))
+        self.assertIn("Icon (32 x 32)", self.desktop.prop(self.window, "_NET_WM_ICON"))
+
+    def test_context_menu_is_suppressed_on_login_pages_only(self):
+        self.assertIs(self.login_report()["contextmenu_prevented"], True)
+        self.enter_game()
+        game = wait_for(lambda: self.site.reports(GAME), what="the game page's report")[-1]
+        self.assertIs(game["contextmenu_prevented"], False)
+
+    def test_ctrl_r_reloads_the_focused_window(self):
+        wait_for(lambda: self.site.requests(LOGIN) == 1, what="the first load")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        self.desktop.key("ctrl+r")
+        wait_for(lambda: self.site.requests(LOGIN) == 2, what="the reload")
+
+
+class GamePageTest(ClientTest):
+    def test_game_page_maximises_with_the_server_title(self):
+        self.enter_game()
+        actions = self.desktop.prop(self.window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertIn("_NET_WM_ACTION_RESIZE", actions)
+        self.assertIn("_NET_WM_ACTION_MAXIMIZE_HORZ", actions)
+        _, _, width, height = self.desktop.geometry(self.window)
+        screen_width, screen_height = self.desktop.screen_size()
+        self.assertGreater(width, screen_width * 0.9)
+        self.assertGreater(height, screen_height * 0.8)
+
+    def test_hotkeys_act_while_another_program_has_the_focus(self):
+        self.enter_game()
+        other = self.other_window()
+        self.desktop.key("F11")
+        wait_for(self.fullscreen, what="full screen after F11")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(other))
+        self.desktop.key("F11")
+        wait_for(lambda: not self.fullscreen(), what="no full screen after a second F11")
+        self.desktop.key("F11")
+        wait_for(self.fullscreen, what="full screen again")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.fullscreen(), what="Esc leaving full screen")
+
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(other))
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        before = self.site.state()["heartbeats"]
+        wait_for(lambda: self.site.state()["heartbeats"] > before + 1,
+                 what="the hidden page to keep running")
+        self.desktop.key("alt+a")
+        self.wait_visible(True)
+        wait_for(lambda: self.desktop.active_window() == self.window,
+                 what="the game window in front")
+
+    def test_hotkeys_do_not_exist_before_the_game_page(self):
+        wait_for(lambda: self.site.reports(LOGIN), what="the login page")
+        self.desktop.key("alt+a")
+        time.sleep(1)
+        self.assertTrue(self.visible())
+
+
+class CloseTest(ClientTest):
+    def ask_to_close(self):
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        self.desktop.key("alt+F4")  # openbox sends WM_DELETE_WINDOW
+        return wait_for(lambda: self.dialogs("请确认"), what="the close question")[0]
+
+    def test_escape_in_the_question_hides_and_the_tray_brings_it_back(self):
+        self.enter_game()
+        dialog = self.ask_to_close()
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.dialogs("请确认"), what="the question to close")
+        self.wait_visible(False)
+        self.assertIsNone(self.client.proc.poll())
+        self.tray_left_click()
+        self.wait_visible(True)
+        # Asked again on the next close.
+        self.ask_to_close()
+
+    def test_closing_the_game_ends_the_process(self):
+        dialog = self.ask_to_close()
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
+        self.desktop.key("Return")  # the first button, "关闭游戏", is the default
+        self.assertEqual(self.client.wait_exit(), 0)
+
+
+class TrayTest(ClientTest):
+    def test_left_click_restores_a_hidden_window(self):
+        self.enter_game()
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.tray_left_click()
+        self.wait_visible(True)
+        wait_for(lambda: self.desktop.active_window() == self.window, what="the window in front")
+
+    def test_right_click_never_shows_the_window(self):
+        self.enter_game()
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.tray_menu(0)
+        time.sleep(0.5)
+        self.assertFalse(self.visible())
+
+    def test_official_site_and_customer_service_open_in_the_browser(self):
+        self.tray_menu(OFFICIAL)
+        self.tray_menu(SERVICE)
+        wait_for(lambda: len(self.client.opened()) == 2, what="two launches")
+        self.assertEqual(self.client.opened(), [f"{ORIGIN}/vlks/", f"{ORIGIN}/service/"])
+
+    def test_full_screen_item_acts_on_the_game_page_only(self):
+        self.tray_menu(FULL_SCREEN)
+        time.sleep(1)
+        self.assertFalse(self.fullscreen())
+        self.enter_game()
+        self.tray_menu(FULL_SCREEN)
+        wait_for(self.fullscreen, what="full screen from the tray")
+
+    def test_refresh_and_mute_act_on_the_page(self):
+        self.enter_game()
+        loads = self.site.requests(GAME)
+        self.tray_menu(MUTE)
+        self.tray_menu(REFRESH)
+        wait_for(lambda: self.site.requests(GAME) == loads + 1, what="the reload")
+        self.tray_menu(MUTE)
+        self.assertIsNone(self.client.proc.poll())
+
+    def test_help_dialogs_do_not_block_the_game(self):
+        self.enter_game()
+        self.tray_menu(HELP)
+        wait_for(lambda: len(self.dialogs("使用帮助")) == 1, what="the help dialog")
+        self.tray_menu(HELP)
+        wait_for(lambda: len(self.dialogs("使用帮助")) == 2, what="a second help dialog")
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+
+    def test_quit_ends_with_exit_code_zero(self):
+        self.tray_menu(QUIT)
+        self.assertEqual(self.client.wait_exit(), 0)
+        self.assertEqual(self.dialogs("请确认"), [])
+
+
+class ProfileTest(ClientTest):
+    def test_cookies_and_local_storage_survive_a_restart(self):
+        first = self.login_report()
+        self.assertFalse(first["had_cookie"])
+        self.assertFalse(first["had_local_storage"])
+        self.tray_menu(QUIT)
+        self.assertEqual(self.client.wait_exit(), 0)
+        self.client.stop()
+        count = len(self.site.reports(LOGIN))
+        self.start_client()
+        second = wait_for(lambda: self.site.reports(LOGIN)[count:], what="the second run")[0]
+        self.assertTrue(second["had_cookie"])
+        self.assertTrue(second["had_local_storage"])
+        data = os.path.join(self.client.home, "data", "vlks.127.0.0.1")
+        self.assertTrue(os.path.exists(os.path.join(data, "cookies.sqlite")))
+
+
+class FailedLoadTest(ClientTest):
+    site_running = False
+
+    def test_a_failed_start_page_recovers_with_ctrl_r(self):
+        wait_for(self.visible, what="the window")
+        time.sleep(2)
+        self.assertIsNone(self.client.proc.poll())
+        self.site.start()
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        self.desktop.key("ctrl+r")
+        self.assertIs(self.login_report()["contextmenu_prevented"], True)
+
+
+def main():
+    suite = unittest.defaultTestLoader.loadTestsFromModule(__import__(__name__))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    failed = len(result.failures) + len(result.errors)
+    passed = result.testsRun - failed - len(result.skipped)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())

@@ -1,0 +1,84 @@
+// Fatal endings: the message on standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include "shell/fatal.h"
+#include "test_app.h"
+
+namespace velkaris::shell {
+namespace {
+
+using ::testing::ExitedWithCode;
+
+TEST(FatalDeathTest, NamesModuleLineAndDetail) {
+  EXPECT_EXIT(fatal({"setup", 17, "the game window is missing"}, "main"),
+              ExitedWithCode(kFatalExitCode),
+              "velkaris: fatal error at setup line 17: the game window is missing: main");
+}
+
+void start_with(Builder builder, headless::Platform& platform) {
+  Result<App> app = std::move(builder).build(testing::test_context(), platform.backend());
+  if (app.ok()) platform.start();
+}
+
+TEST(FatalDeathTest, AFailingSetupHookStopsTheStart) {
+  Builder builder;
+  builder.setup([](const App&) -> Result<void> { return make_error("boom"); });
+  headless::Platform platform;
+  EXPECT_EXIT(start_with(std::move(builder), platform), ExitedWithCode(kFatalExitCode),
+              "velkaris: Failed to setup app: error encountered during setup hook: boom");
+}
+
+TEST(FatalDeathTest, AWindowThatCannotBeCreatedStopsTheStart) {
+  headless::Platform platform;
+  platform.fail("window.create", "no web view runtime");
+  EXPECT_EXIT(start_with(Builder(), platform), ExitedWithCode(kFatalExitCode),
+              "velkaris: Failed to setup app: no web view runtime");
+}
+
+TEST(FatalDeathTest, AWebViewWithoutItsWindowEndsTheProcess) {
+  headless::Platform platform;
+  std::optional<WebView> webview;
+  Builder builder;
+  builder.setup([&](const App& app) -> Result<void> {
+    webview = app.window("main")->webview();
+    return success();
+  });
+  start_with(std::move(builder), platform);
+  platform.request_close("main");
+  ASSERT_TRUE(webview.has_value());
+  EXPECT_EXIT(webview->window(), ExitedWithCode(kFatalExitCode), "web view \"main\" has no window");
+}
+
+// The whole run on the process's own platform, as the real entry point does it. Each case runs
+// in its own child process, so the shared platform starts fresh in each.
+TEST(RunDeathTest, TheProcessEndsWithTheLoopsExitCode) {
+  auto run = [] {
+    headless::Platform::global().window_event("main", WindowEvent::Kind::kResized);
+    Builder builder;
+    builder.on_window_event([](const Window& window, const WindowEvent&) { window.app().exit(4); });
+    Result<void> failed = std::move(builder).run(testing::test_context());
+    std::fprintf(stderr, "run returned: %s\n", failed.error().message.c_str());
+  };
+  EXPECT_EXIT(run(), ExitedWithCode(4), "");
+}
+
+TEST(RunDeathTest, ClosingTheLastWindowEndsTheProcessWithZero) {
+  auto run = [] {
+    headless::Platform::global().request_close("main");
+    (void)Builder().run(testing::test_context());
+  };
+  EXPECT_EXIT(run(), ExitedWithCode(0), "");
+}
+
+TEST(RunDeathTest, AFailedStartIsReturned) {
+  auto run = [] {
+    headless::Platform::global().fail("app.init", "no display");
+    Result<void> result = Builder().run(testing::test_context());
+    std::fprintf(stderr, "run returned: %s\n", result.error().message.c_str());
+    std::exit(9);
+  };
+  EXPECT_EXIT(run(), ExitedWithCode(9), "run returned: no display");
+}
+
+}  // namespace
+}  // namespace velkaris::shell

@@ -1,0 +1,71 @@
+// A small application on a fresh headless platform, for the shell's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/builder.h"
+#include "shell/headless/headless.h"
+
+namespace velkaris::shell::testing {
+
+inline WindowConfig window_config(std::string label) {
+  return WindowConfig{.label = std::move(label),
+                      .url = *url::Url::parse("https://play.example.com/login.php"),
+                      .title = "Velkaris",
+                      .width = 600,
+                      .height = 430,
+                      .visible = false,
+                      .resizable = false,
+                      .maximizable = false,
+                      .minimizable = true,
+                      .closable = true,
+                      .decorations = true,
+                      .focus = true,
+                      .theme = Theme::kSystem,
+                      .drag_drop_handled_by_host = true,
+                      .zoom_hotkeys = false,
+                      .incognito = false};
+}
+
+inline MessageDialog dialog(std::string title, std::optional<std::string> ok_label = std::nullopt,
+                            std::optional<std::string> cancel_label = std::nullopt) {
+  MessageDialog dialog;
+  dialog.title = std::move(title);
+  dialog.ok_label = std::move(ok_label);
+  dialog.cancel_label = std::move(cancel_label);
+  return dialog;
+}
+
+inline Context test_context(std::vector<std::string> labels = {"main"}) {
+  Context context;
+  context.config.product_name = "Velkaris";
+  context.config.package_description = "Velkaris";
+  context.config.identifier = "vlks.play.example.com";
+  for (std::string& label : labels) context.config.windows.push_back(window_config(label));
+  return context;
+}
+
+// Builds `builder` on the fixture's platform; start() then makes the loop ready.
+class TestApp : public ::testing::Test {
+ protected:
+  App build(Builder builder, Context context = test_context()) {
+    Result<App> app = std::move(builder).build(std::move(context), platform.backend());
+    EXPECT_TRUE(app.ok()) << app.error().message;
+    app_.emplace(*app);
+    return *app;
+  }
+  App start(Builder builder, Context context = test_context()) {
+    App app = build(std::move(builder), std::move(context));
+    platform.start();
+    return app;
+  }
+
+  headless::Platform platform;
+  std::optional<App> app_;
+};
+
+}  // namespace velkaris::shell::testing

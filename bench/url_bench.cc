@@ -78,7 +78,9 @@ BENCHMARK(BM_GameUrlDomain);
 
 void BM_ParseIdnUrl(benchmark::State& state) {
   for (auto _ : state) {
-    std::optional<Url> url = Url::parse("https://b\xC3\xBC" "cher.example/spiel");
+    std::optional<Url> url = Url::parse(
+        "https://b\xC3\xBC"
+        "cher.example/spiel");
     benchmark::DoNotOptimize(url);
   }
 }

@@ -17,7 +17,9 @@ const std::string kGameUrl =
     "https://game.example/vlks/game.php?is_client=1&domain=s12&token="
     "0123456789abcdef0123456789abcdef01234567";
 
-UrlPattern scope() { return velkaris::urlpattern::compile_scope_pattern("https://game.example/*").value(); }
+UrlPattern scope() {
+  return velkaris::urlpattern::compile_scope_pattern("https://game.example/*").value();
+}
 
 // The bridge already holds the parsed URL of the page making the request.
 void BM_ScopeTestParsedUrl(benchmark::State& state) {

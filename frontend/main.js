@@ -5,7 +5,11 @@ let greetMsgEl;
 
 async function greet() {
   // Replies come back verbatim from the host's greet command.
-  greetMsgEl.textContent = await invoke("greet", { name: greetInputEl.value });
+  try {
+    greetMsgEl.textContent = await invoke("greet", { name: greetInputEl.value });
+  } catch (error) {
+    greetMsgEl.textContent = String(error);
+  }
 }
 
 window.addEventListener("DOMContentLoaded", () => {

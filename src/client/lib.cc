@@ -11,10 +11,11 @@
 #include "client/site.h"
 #include "client/testing.h"
 #include "client/window_event.h"
+#include "resources/page_files.h"
 #include "resources/window_icon.h"
-// Builder::run() takes the platform backend by unique_ptr, whose default argument needs the
-// complete type where it is called.
-#include "shell/backend.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/permissions.h"
+#include "shell/bridge/permitted_operations.h"
 #include "shell/config.h"
 #include "shell/fatal.h"
 #include "url/url.h"
@@ -46,6 +47,30 @@ shell::WindowConfig game_window_config(url::Url start_url) {
 
 }  // namespace
 
+std::shared_ptr<const shell::bridge::PermissionSet> permission_set() {
+  return for_testing::permission_set(site::kRemoteUrlPattern);
+}
+
+std::shared_ptr<const shell::bridge::PermissionSet> for_testing::permission_set(
+    std::string_view remote_url_pattern) {
+  auto set = shell::bridge::PermissionSet::compile(
+      shell::bridge::permission_spec(shell::bridge::kPermissionTable, remote_url_pattern));
+  if (!set) shell::fatal(fault::kConfigDoesNotParse, set.error().message);
+  return std::make_shared<const shell::bridge::PermissionSet>(std::move(*set));
+}
+
+bool handle_command(shell::CommandCall& call) {
+  if (call.name() != "greet") return false;
+  shell::Result<std::string> name = call.string_arg("name");
+  if (!name) {
+    call.responder().reject(name.error().message);
+    return true;
+  }
+  // The reply is the name as sent, character for character.
+  call.responder().resolve(std::move(*name));
+  return true;
+}
+
 shell::Context make_context() { return for_testing::make_context(kVersion, site::kStartUrl); }
 
 shell::Context for_testing::make_context(std::string_view version_text,
@@ -65,7 +90,8 @@ shell::Context for_testing::make_context(std::string_view version_text,
               .windows = {},
           },
       .default_window_icon = resources::window_icon(),
-      .assets = {},
+      .assets = resources::page_files(),
+      .permissions = client::permission_set(),
   };
   context.config.windows.push_back(game_window_config(std::move(*start_url)));
   return context;
@@ -79,8 +105,8 @@ shell::Builder assemble() {
       .service(shell::Service::kDialog)
       .on_window_event(window_event)
       .on_page_load(page_load)
-      .service(shell::Service::kShell);
-  // The bridge commands are added with the host bridge.
+      .service(shell::Service::kShell)
+      .invoke_handler(handle_command);
   return builder;
 }
 

@@ -2,8 +2,11 @@
 // start of the event loop.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "shell/bridge/command.h"
+#include "shell/bridge/permissions.h"
 #include "shell/builder.h"
 
 namespace velkaris::client {
@@ -15,6 +18,15 @@ inline constexpr std::string_view kVersion = "1.2.5";
 // The configuration record the application is built from; a text in it that does not parse
 // is fatal.
 shell::Context make_context();
+
+// What pages may call on the host bridge: the permitted operations for the application's local
+// pages and the game site's pages in the game window. Compiled once; a pattern that does not
+// compile is fatal.
+std::shared_ptr<const shell::bridge::PermissionSet> permission_set();
+
+// The application's command handler: it knows "greet", which answers with its "name" argument
+// unchanged, and nothing else.
+bool handle_command(shell::CommandCall& call);
 
 // The builder with every service and hook registered, in the order the application needs.
 // run() uses it as is; tests build it on the headless backend.

@@ -1,8 +1,14 @@
 // The `velkaris` program: everything it does is the client's run().
 #include "client/lib.h"
 
-// TODO(win32): a GUI-subsystem entry point (wWinMain) so that no console window opens.
 #ifdef _WIN32
-#endif
+#include <windows.h>
 
+// A GUI-subsystem program: no console window opens.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  velkaris::client::run();
+  return 0;
+}
+#else
 int main() { velkaris::client::run(); }
+#endif

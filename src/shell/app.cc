@@ -4,9 +4,7 @@
 
 namespace velkaris::shell {
 
-std::optional<Window> App::window(std::string_view label) const {
-  return runtime_->window(label);
-}
+std::optional<Window> App::window(std::string_view label) const { return runtime_->window(label); }
 
 const AppConfig& App::config() const { return runtime_->context().config; }
 
@@ -37,9 +35,7 @@ void App::spawn_task(std::function<void()> task) const {
 
 void App::exit(int exit_code) const { runtime_->exit(exit_code); }
 
-void App::sleep(std::chrono::milliseconds duration) const {
-  runtime_->backend().sleep(duration);
-}
+void App::sleep(std::chrono::milliseconds duration) const { runtime_->backend().sleep(duration); }
 
 void App::write_stderr(std::string_view text) const { runtime_->backend().write_stderr(text); }
 

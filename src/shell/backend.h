@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/bridge/call.h"
+#include "shell/bridge/local_origin.h"
+#include "shell/bridge/platform_types.h"
 #include "shell/builder.h"
 #include "shell/dialog.h"
 #include "shell/events.h"
@@ -41,7 +44,23 @@ class EventSink {
   virtual void menu_event(const MenuEvent& event) = 0;
   // One kPressed per press (no auto-repeat), one kReleased per release.
   virtual void shortcut_event(const Shortcut& shortcut, ShortcutState state) = 0;
+  // A page called the host bridge. The sink answers through call.frame, possibly later.
+  virtual void bridge_call(bridge::BridgeCall call) { (void)call; }
+  // A request under the local origin (a path such as "/index.html"). Answered at once, on the
+  // event-loop thread.
+  virtual LocalResponse local_request(std::string_view path) {
+    (void)path;
+    return {};
+  }
 };
+
+// The error of an operation a backend does not offer.
+inline Error not_supported(std::string_view what) {
+  return make_error(std::string(what) + " is not supported on this platform");
+}
+
+// The base folders as the desktop's conventions define them (XDG on Linux).
+Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory);
 
 struct WindowSetup {
   const WindowConfig* config = nullptr;
@@ -120,6 +139,70 @@ class Backend {
   virtual void spawn_task(std::function<void()> task) = 0;
   virtual void sleep(std::chrono::milliseconds duration) = 0;
   virtual void write_stderr(std::string_view text) = 0;
+
+  // --- Host operations for pages. Backends that lack one keep the default, which fails with
+  // "... is not supported on this platform". ---
+
+  // The origin the backend serves the application's own pages under.
+  virtual const bridge::LocalOrigin& local_origin() const {
+    return bridge::kCustomSchemeLocalOrigin;
+  }
+  // A transport for the page scripts: a script expression giving {send(text), receive(fn)},
+  // or empty when the backend defines the bridge in pages itself.
+  virtual std::string bridge_transport_script() const { return {}; }
+
+  virtual Result<WindowInfo> window_info(std::string_view label) {
+    (void)label;
+    return not_supported("reading window state");
+  }
+  virtual Result<std::vector<Monitor>> available_monitors() {
+    return not_supported("listing monitors");
+  }
+  virtual Result<std::optional<Monitor>> primary_monitor() {
+    return not_supported("reading the primary monitor");
+  }
+  virtual Result<PhysicalPosition> cursor_position() {
+    return not_supported("reading the cursor position");
+  }
+  virtual Result<void> unmaximize(std::string_view label) {
+    (void)label;
+    return not_supported("unmaximizing a window");
+  }
+  // The web view's area, relative to its window's client area.
+  virtual Result<Rect> webview_bounds(std::string_view label) {
+    (void)label;
+    return not_supported("reading web view bounds");
+  }
+  virtual Result<void> toggle_devtools(std::string_view label) {
+    (void)label;
+    return not_supported("developer tools");
+  }
+  // Blocks the caller until the player has chosen; nothing when the dialog was cancelled.
+  virtual Result<std::optional<std::vector<std::string>>> show_file_dialog(
+      const FileDialog& dialog) {
+    (void)dialog;
+    return not_supported("file dialogs");
+  }
+  virtual Result<void> unregister_shortcut(const Shortcut& shortcut) {
+    (void)shortcut;
+    return not_supported("unregistering hotkeys");
+  }
+  // Returns the desktop's id of the shown notification.
+  virtual Result<std::uint32_t> show_notification(const Notification& notification) {
+    (void)notification;
+    return not_supported("notifications");
+  }
+  virtual Result<void> close_notification(std::uint32_t id) {
+    (void)id;
+    return not_supported("closing notifications");
+  }
+  // Opens an address with the desktop's default handler for it.
+  virtual Result<void> open_with_default_handler(std::string_view address) {
+    return start_program("xdg-open", address);
+  }
+  virtual Result<std::filesystem::path> base_directory(BaseDirectory directory) {
+    return desktop_base_directory(directory);
+  }
 };
 
 // The backend this program was built with (VELKARIS_BACKEND).

@@ -38,6 +38,11 @@ Builder& Builder::on_page_load(PageLoadHook hook) {
   return *this;
 }
 
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  state_->hooks.command = std::move(handler);
+  return *this;
+}
+
 const std::vector<Service>& Builder::services() const { return state_->services; }
 
 namespace {
@@ -62,6 +67,10 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) &&
                     std::move(backend));
   if (!runtime) return runtime.error();
   return (*runtime)->app();
+}
+
+Result<void> Builder::run(Context context) && {
+  return std::move(*this).run(std::move(context), make_platform_backend());
 }
 
 Result<void> Builder::run(Context context, std::unique_ptr<Backend> backend) && {

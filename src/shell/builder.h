@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/permissions.h"
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/geometry.h"
@@ -35,6 +37,8 @@ struct Context {
   AppConfig config;
   std::optional<Image> default_window_icon;
   std::vector<Asset> assets;
+  // What pages may call on the host bridge; without a set every service operation is refused.
+  std::shared_ptr<const bridge::PermissionSet> permissions;
 };
 
 class Builder {
@@ -48,13 +52,15 @@ class Builder {
   Builder& setup(SetupHook hook);                    // replaces the previous one
   Builder& on_window_event(WindowEventHook hook);    // appended
   Builder& on_page_load(PageLoadHook hook);          // replaces the previous one
+  Builder& invoke_handler(CommandHandler handler);   // replaces the previous one
 
   const std::vector<Service>& services() const;
 
-  // Builds the application on `backend` (the platform's own when null) and runs its event
+  // Builds the application on the platform's own backend (or on `backend`) and runs its event
   // loop on the calling thread. Returns only with an error when the application could not be
   // built or started; otherwise the process ends when the loop does.
-  Result<void> run(Context context, std::unique_ptr<Backend> backend = nullptr) &&;
+  Result<void> run(Context context) &&;
+  Result<void> run(Context context, std::unique_ptr<Backend> backend) &&;
 
   // Builds the application without running the loop (tests drive the loop themselves).
   Result<App> build(Context context, std::unique_ptr<Backend> backend) &&;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
 
 namespace velkaris::shell {
@@ -12,7 +13,8 @@ Runtime::Runtime(Context context, std::vector<Service> services, Hooks hooks,
     : context_(std::move(context)),
       services_(std::move(services)),
       hooks_(std::move(hooks)),
-      backend_(std::move(backend)) {}
+      backend_(std::move(backend)),
+      local_files_(context_.assets) {}
 
 Runtime::~Runtime() = default;
 
@@ -44,12 +46,42 @@ Result<void> Runtime::add_global_shortcuts(const std::vector<std::string>& short
   for (const std::string& text : shortcuts) {
     Result<Shortcut> shortcut = parse_shortcut(text);
     if (!shortcut) return shortcut.error();
-    if (Result<void> registered = backend_->register_shortcut(*shortcut); !registered) {
-      return make_error("failed to register hotkey \"" + text + "\": " +
-                        registered.error().message);
+    if (Result<void> registered = register_shortcut(*shortcut); !registered) {
+      return make_error("failed to register hotkey \"" + text +
+                        "\": " + registered.error().message);
     }
   }
   return success();
+}
+
+Result<void> Runtime::register_shortcut(const Shortcut& shortcut) {
+  if (shortcut_registered(shortcut)) {
+    return make_error("hotkey " + to_string(shortcut) + " is already registered");
+  }
+  if (Result<void> registered = backend_->register_shortcut(shortcut); !registered) {
+    return registered;
+  }
+  std::lock_guard lock(state_mutex_);
+  registered_shortcuts_.push_back(shortcut);
+  return success();
+}
+
+Result<void> Runtime::unregister_shortcut(const Shortcut& shortcut) {
+  if (!shortcut_registered(shortcut)) {
+    return make_error("hotkey " + to_string(shortcut) + " is not registered");
+  }
+  if (Result<void> unregistered = backend_->unregister_shortcut(shortcut); !unregistered) {
+    return unregistered;
+  }
+  std::lock_guard lock(state_mutex_);
+  std::erase(registered_shortcuts_, shortcut);
+  return success();
+}
+
+bool Runtime::shortcut_registered(const Shortcut& shortcut) const {
+  std::lock_guard lock(state_mutex_);
+  return std::find(registered_shortcuts_.begin(), registered_shortcuts_.end(), shortcut) !=
+         registered_shortcuts_.end();
 }
 
 Result<bool> Runtime::message_dialog(const MessageDialog& dialog) {
@@ -112,6 +144,7 @@ void Runtime::setup_app() {
     setup.config = &config;
     setup.profile_dir = profile_dir;
     setup.icon = context_.default_window_icon;
+    setup.init_scripts = bridge::page_scripts(backend_->bridge_transport_script(), services_);
     if (Result<void> created = backend_->create_window(setup); !created) {
       fatal_platform("Failed to setup app: " + created.error().message);
     }
@@ -198,5 +231,15 @@ void Runtime::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
     if (handler && *handler) (*handler)(self->app(), shortcut, state);
   });
 }
+
+void Runtime::bridge_call(bridge::BridgeCall call) {
+  post([self = shared_from_this(), call = std::move(call)] {
+    // A frame of a window that has gone has nobody left to answer.
+    if (!self->has_window(call.window_label)) return;
+    self->bridge_host_.handle(call);
+  });
+}
+
+LocalResponse Runtime::local_request(std::string_view path) { return local_files_.serve(path); }
 
 }  // namespace velkaris::shell

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,10 +16,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/app.h"
 #include "shell/backend.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/host.h"
+#include "shell/bridge/local_files.h"
 #include "shell/builder.h"
 #include "shell/tray.h"
 
@@ -28,6 +33,7 @@ struct Hooks {
   SetupHook setup;
   std::vector<WindowEventHook> window_event;
   PageLoadHook page_load;
+  CommandHandler command;
 };
 
 class Runtime final : public EventSink, public std::enable_shared_from_this<Runtime> {
@@ -42,13 +48,23 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
 
   App app() { return App(shared_from_this()); }
   std::optional<Window> window(std::string_view label);
-  WebView webview(std::string_view label) { return WebView(shared_from_this(), std::string(label)); }
+  WebView webview(std::string_view label) {
+    return WebView(shared_from_this(), std::string(label));
+  }
   bool has_window(std::string_view label) const;
 
   Result<void> add_global_shortcuts(const std::vector<std::string>& shortcuts,
                                     ShortcutHandler handler);
   Result<bool> message_dialog(const MessageDialog& dialog);
   void exit(int exit_code);
+
+  const CommandHandler& command_handler() const { return hooks_.command; }
+
+  // Hotkeys registered with the backend, by the hotkey service or by pages. Their presses all
+  // go to the one handler of the hotkey service.
+  Result<void> register_shortcut(const Shortcut& shortcut);
+  Result<void> unregister_shortcut(const Shortcut& shortcut);
+  bool shortcut_registered(const Shortcut& shortcut) const;
 
   // Keeps a created tray icon's handlers so that its events reach them.
   void add_tray(std::string id, MenuEventHandler menu_handler, TrayIconEventHandler icon_handler);
@@ -60,6 +76,8 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   void tray_icon_event(const TrayIconEvent& event) override;
   void menu_event(const MenuEvent& event) override;
   void shortcut_event(const Shortcut& shortcut, ShortcutState state) override;
+  void bridge_call(bridge::BridgeCall call) override;
+  LocalResponse local_request(std::string_view path) override;
 
  private:
   struct Tray {
@@ -90,6 +108,33 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   std::vector<std::string> windows_;
   std::vector<Tray> trays_;
   std::optional<ShortcutHandler> shortcut_handler_;  // set: the hotkey service exists
+  std::vector<Shortcut> registered_shortcuts_;
+
+  bridge::Host bridge_host_{*this};
+  bridge::LocalFiles local_files_;
+};
+
+// Worker threads for Backend::spawn_task. A task may block for as long as the player takes to
+// answer a dialog, so a task that finds every worker busy gets a new one rather than waiting.
+// Idle workers are kept for later tasks. The destructor lets queued tasks finish first.
+class TaskPool {
+ public:
+  TaskPool() = default;
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  void spawn(std::function<void()> task);
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace velkaris::shell

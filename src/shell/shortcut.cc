@@ -100,9 +100,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-Key offset(Key first, int by) {
-  return static_cast<Key>(static_cast<int>(first) + by);
-}
+Key offset(Key first, int by) { return static_cast<Key>(static_cast<int>(first) + by); }
 
 std::optional<Modifier> modifier_named(std::string_view name) {
   for (const ModifierName& entry : kModifierNames) {
@@ -156,7 +154,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
       if (key) return shortcut_error(text, "it names more than one key");
       key = named;
     } else {
-      return shortcut_error(text, "unknown key or modifier \"" + std::string(trim(raw_part)) + "\"");
+      return shortcut_error(text,
+                            "unknown key or modifier \"" + std::string(trim(raw_part)) + "\"");
     }
     if (plus == std::string_view::npos) break;
     rest.remove_prefix(plus + 1);

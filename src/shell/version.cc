@@ -45,8 +45,8 @@ Result<std::uint64_t> parse_number(std::string_view whole, std::string_view part
 
 // Dot-separated identifiers of [0-9A-Za-z-]; numeric pre-release identifiers have no leading
 // zero since they compare as numbers.
-Result<void> check_identifiers(std::string_view whole, std::string_view list,
-                               std::string_view name, bool numeric_without_leading_zero) {
+Result<void> check_identifiers(std::string_view whole, std::string_view list, std::string_view name,
+                               bool numeric_without_leading_zero) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = list.find('.', start);
@@ -56,14 +56,14 @@ Result<void> check_identifiers(std::string_view whole, std::string_view list,
     }
     for (char c : identifier) {
       if (!is_identifier_char(c)) {
-        return version_error(whole, "the " + std::string(name) + " holds the character '" +
-                                        std::string(1, c) + "'");
+        return version_error(
+            whole, "the " + std::string(name) + " holds the character '" + std::string(1, c) + "'");
       }
     }
     if (numeric_without_leading_zero && identifier.size() > 1 && identifier[0] == '0' &&
         all_digits(identifier)) {
-      return version_error(whole, "a numeric identifier of the " + std::string(name) +
-                                      " has a leading zero");
+      return version_error(
+          whole, "a numeric identifier of the " + std::string(name) + " has a leading zero");
     }
     if (dot == std::string_view::npos) return success();
     start = dot + 1;

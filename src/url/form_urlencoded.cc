@@ -18,8 +18,8 @@ std::string decode_form_piece(std::string_view piece) {
       bytes.push_back(' ');
     } else if (c == '%' && i + 2 < piece.size() && detail::is_ascii_hex_digit(piece[i + 1]) &&
                detail::is_ascii_hex_digit(piece[i + 2])) {
-      bytes.push_back(
-          static_cast<char>(detail::hex_value(piece[i + 1]) * 16 + detail::hex_value(piece[i + 2])));
+      bytes.push_back(static_cast<char>(detail::hex_value(piece[i + 1]) * 16 +
+                                        detail::hex_value(piece[i + 2])));
       i += 2;
     } else {
       bytes.push_back(c);
@@ -80,8 +80,8 @@ std::string percent_decode(std::string_view input) {
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size() && detail::is_ascii_hex_digit(input[i + 1]) &&
         detail::is_ascii_hex_digit(input[i + 2])) {
-      out.push_back(
-          static_cast<char>(detail::hex_value(input[i + 1]) * 16 + detail::hex_value(input[i + 2])));
+      out.push_back(static_cast<char>(detail::hex_value(input[i + 1]) * 16 +
+                                      detail::hex_value(input[i + 2])));
       i += 2;
     } else {
       out.push_back(input[i]);

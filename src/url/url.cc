@@ -263,8 +263,7 @@ bool Url::set_pathname(std::string_view value) {
   UrlRecord record;
   extract(record);
   record.path.clear();
-  if (detail::basic_parse(value, nullptr, record, StateOverride::kPathStart) !=
-      ParseOutcome::kOk) {
+  if (detail::basic_parse(value, nullptr, record, StateOverride::kPathStart) != ParseOutcome::kOk) {
     return false;
   }
   assign(record);

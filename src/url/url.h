@@ -68,8 +68,7 @@ class Url {
   // `opaque_path`) and a null host, or an empty host when `empty_host` (credentials and a port
   // only exist next to a host). The URL Pattern compiler builds its scratch URLs from these,
   // then runs parse_with_state_override on them. The scheme is taken as is, without validation.
-  static Url blank(std::string_view scheme = {}, bool opaque_path = false,
-                   bool empty_host = false);
+  static Url blank(std::string_view scheme = {}, bool opaque_path = false, bool empty_host = false);
 
   // Setters with the URL standard's API semantics (href setter excepted). Each returns
   // false when the URL was left unchanged because the value was not accepted.

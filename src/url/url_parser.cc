@@ -122,7 +122,9 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
       input.remove_suffix(1);
     }
   }
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (char c : input) has_tab_or_newline |= (c == '\t') | (c == '\n') | (c == '\r');
+  if (has_tab_or_newline) {
     std::string stripped;
     stripped.reserve(input.size());
     for (char c : input) {
@@ -200,9 +202,7 @@ class Parser {
   }
 
  private:
-  int at(std::ptrdiff_t i) const {
-    return i < n_ ? static_cast<unsigned char>(input_[i]) : kEof;
-  }
+  int at(std::ptrdiff_t i) const { return i < n_ ? static_cast<unsigned char>(input_[i]) : kEof; }
   bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
   bool ends_authority(int c) const { return c == kEof || c == '?' || c == '#' || is_slash(c); }
   std::string_view rest() const { return p_ < n_ ? input_.substr(p_) : std::string_view(); }
@@ -425,6 +425,12 @@ std::optional<ParseOutcome> Parser::step(int c) {
 std::optional<ParseOutcome> Parser::scheme(int c) {
   if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
     buffer_.push_back(to_lower(c));
+    while (p_ + 1 < n_) {
+      const char d = input_[p_ + 1];
+      if (!is_alpha(d) && !is_digit(d) && d != '+' && d != '-' && d != '.') break;
+      buffer_.push_back(to_lower(d));
+      ++p_;
+    }
     return std::nullopt;
   }
   if (c == ':') {
@@ -469,6 +475,31 @@ std::optional<ParseOutcome> Parser::scheme(int c) {
 }
 
 std::optional<ParseOutcome> Parser::authority(int c) {
+  if (!at_sign_seen_ && buffer_.empty()) {
+    // Everything before the last "@" up to the end of the authority is userinfo; taking it in
+    // one go gives what the byte-by-byte rules give ("@"s inside it end up as "%40").
+    std::ptrdiff_t end = p_;
+    std::ptrdiff_t last_at = -1;
+    while (end < n_ && !ends_authority(static_cast<unsigned char>(input_[end]))) {
+      if (input_[end] == '@') last_at = end;
+      ++end;
+    }
+    if (last_at < 0) {
+      state_ = State::kHost;
+      --p_;
+      return std::nullopt;
+    }
+    if (last_at + 1 == end) return ParseOutcome::kFailure;
+    const std::string_view userinfo = input_.substr(p_, last_at - p_);
+    const std::size_t colon = userinfo.find(':');
+    append_percent_encoded(url_.username, userinfo.substr(0, colon), EncodeSet::kUserinfo);
+    if (colon != std::string_view::npos) {
+      append_percent_encoded(url_.password, userinfo.substr(colon + 1), EncodeSet::kUserinfo);
+    }
+    state_ = State::kHost;
+    p_ = last_at;
+    return std::nullopt;
+  }
   if (c == '@') {
     if (at_sign_seen_) buffer_.insert(0, "%40");
     at_sign_seen_ = true;
@@ -524,9 +555,17 @@ std::optional<ParseOutcome> Parser::host(int c) {
     if (override_) return ParseOutcome::kOk;
     return std::nullopt;
   }
-  if (c == '[') inside_brackets_ = true;
-  if (c == ']') inside_brackets_ = false;
-  buffer_.push_back(static_cast<char>(c));
+  // Take the run up to the next character that needs a decision.
+  std::ptrdiff_t end = p_;
+  while (end < n_) {
+    const auto d = static_cast<unsigned char>(input_[end]);
+    if (ends_authority(d) || (d == ':' && !inside_brackets_)) break;
+    if (d == '[') inside_brackets_ = true;
+    if (d == ']') inside_brackets_ = false;
+    ++end;
+  }
+  buffer_.append(input_.substr(p_, end - p_));
+  p_ = end - 1;
   return std::nullopt;
 }
 

@@ -28,14 +28,7 @@ Result<CompiledComponent> CompiledComponent::compile(std::string_view input,
   }
   Result<PartList> parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::move(parts).take_error();
-  const RegexpSource source = generate_regexp(parts.value(), options);
-  Result<Regex> regex = Regex::compile(source.source, options.ignore_case);
-  if (!regex) return std::move(regex).take_error();
-
   CompiledComponent component;
-  component.pattern_string_ = generate_pattern_string(parts.value(), options);
-  component.regex_ = std::move(regex.value());
-  component.names_ = source.names;
   component.ignore_case_ = options.ignore_case;
   bool all_fixed = true;
   for (const Part& part : parts.value()) {
@@ -43,15 +36,32 @@ Result<CompiledComponent> CompiledComponent::compile(std::string_view input,
     if (part.type != PartType::kFixedText || part.modifier != Modifier::kNone) all_fixed = false;
   }
   const PartList& list = parts.value();
-  if (list.size() == 1 && list[0].type == PartType::kFullWildcard &&
-      list[0].modifier == Modifier::kNone && list[0].prefix.empty() && list[0].suffix.empty()) {
-    component.shortcut_ = Shortcut::kAnything;
+  const Part* last = list.empty() ? nullptr : &list.back();
+  const bool ends_in_wildcard = last != nullptr && last->type == PartType::kFullWildcard &&
+                                last->modifier == Modifier::kNone && last->suffix.empty();
+  if (ends_in_wildcard &&
+      (list.size() == 1 || (list.size() == 2 && list[0].type == PartType::kFixedText &&
+                            list[0].modifier == Modifier::kNone))) {
+    // "*", "/*", "/vlks/*": a fixed start, then anything.
+    component.shortcut_ = Shortcut::kPrefixThenAnything;
+    if (list.size() == 2) component.exact_ = list[0].value;
+    component.exact_ += last->prefix;
   } else if (all_fixed) {
     component.shortcut_ = Shortcut::kExact;
     for (const Part& part : list) component.exact_ += part.value;
-    // Caseless comparison of non-ASCII text needs Unicode case folding: leave it to PCRE2.
-    if (options.ignore_case && !is_ascii(component.exact_)) component.shortcut_ = Shortcut::kNone;
   }
+  // Caseless comparison of non-ASCII text needs Unicode case folding: leave it to PCRE2.
+  if (options.ignore_case && !is_ascii(component.exact_)) component.shortcut_ = Shortcut::kNone;
+
+  // The engine still backs the shortcuts for unusual input, but rarely enough that JIT
+  // compiling for it would not pay.
+  const RegexpSource source = generate_regexp(parts.value(), options);
+  Result<Regex> regex =
+      Regex::compile(source.source, options.ignore_case, component.shortcut_ == Shortcut::kNone);
+  if (!regex) return std::move(regex).take_error();
+  component.regex_ = std::move(regex.value());
+  component.names_ = source.names;
+  component.pattern_string_ = generate_pattern_string(parts.value(), options);
   return component;
 }
 
@@ -64,27 +74,36 @@ bool CompiledComponent::exact_matches(std::string_view input) const {
   return true;
 }
 
-bool CompiledComponent::test(std::string_view input) const {
+std::optional<std::string_view> CompiledComponent::shortcut_match(std::string_view input) const {
   switch (shortcut_) {
-    case Shortcut::kAnything:
+    case Shortcut::kPrefixThenAnything: {
       // "." stops at line terminators; canonical components never hold them.
-      if (dot_matches_all(input)) return true;
-      break;
+      if (input.size() < exact_.size() || !dot_matches_all(input)) return std::nullopt;
+      if (!exact_matches(input.substr(0, exact_.size()))) return std::nullopt;
+      return input.substr(exact_.size());
+    }
     case Shortcut::kExact:
-      if (!ignore_case_ || is_ascii(input)) return exact_matches(input);
-      break;
+      if (ignore_case_ && !is_ascii(input)) return std::nullopt;
+      if (exact_matches(input)) return input;
+      return std::nullopt;
     case Shortcut::kNone:
       break;
   }
+  return std::nullopt;
+}
+
+bool CompiledComponent::test(std::string_view input) const {
+  if (shortcut_match(input)) return true;
+  // A shortcut's "no" is final only when it saw input it fully understands.
+  if (shortcut_ == Shortcut::kExact && (!ignore_case_ || is_ascii(input))) return false;
+  if (shortcut_ == Shortcut::kPrefixThenAnything && dot_matches_all(input)) return false;
   return regex_.match(input);
 }
 
 bool CompiledComponent::exec(std::string_view input, ComponentMatch* out) const {
   std::vector<std::optional<std::string_view>> captures;
-  if (shortcut_ == Shortcut::kAnything && test(input)) {
-    captures.emplace_back(input);
-  } else if (shortcut_ == Shortcut::kExact && test(input)) {
-    // No groups.
+  if (const std::optional<std::string_view> rest = shortcut_match(input)) {
+    if (shortcut_ == Shortcut::kPrefixThenAnything) captures.emplace_back(*rest);
   } else if (!regex_.match(input, &captures)) {
     return false;
   }

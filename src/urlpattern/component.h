@@ -1,6 +1,7 @@
 // One compiled component pattern: its pattern text, its regular expression and group names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,17 +26,20 @@ class CompiledComponent {
   bool exec(std::string_view input, ComponentMatch* out) const;
 
  private:
-  // Most components are "*" or plain text; those skip the regular expression engine.
-  enum class Shortcut { kNone, kAnything, kExact };
+  // Most components are plain text, "*", or text then "*" ("/vlks/*"); those skip the
+  // regular expression engine when the input is plain ASCII.
+  enum class Shortcut { kNone, kPrefixThenAnything, kExact };
 
   bool exact_matches(std::string_view input) const;
+  // The wildcard's value (or the input, for kExact) when the shortcut decides a match.
+  std::optional<std::string_view> shortcut_match(std::string_view input) const;
 
   std::string pattern_string_;
   bool has_regexp_groups_ = false;
   Regex regex_;
   std::vector<std::string> names_;
   Shortcut shortcut_ = Shortcut::kNone;
-  std::string exact_;  // the text for kExact
+  std::string exact_;  // the whole text for kExact; the text before "*" otherwise
   bool ignore_case_ = false;
 };
 

@@ -190,8 +190,8 @@ class ConstructorStringParser {
           in(next, {S::kPort, S::kPathname, S::kSearch, S::kHash}) && !result_.hostname) {
         result_.hostname = std::string();
       }
-      if (in(state_, {S::kProtocol, S::kAuthority, S::kUsername, S::kPassword, S::kHostname,
-                      S::kPort}) &&
+      if (in(state_,
+             {S::kProtocol, S::kAuthority, S::kUsername, S::kPassword, S::kHostname, S::kPort}) &&
           in(next, {S::kSearch, S::kHash}) && !result_.pathname) {
         result_.pathname = protocol_matches_special_scheme_ ? "/" : "";
       }
@@ -254,8 +254,8 @@ class ConstructorStringParser {
 
   bool compute_protocol_matches_special_scheme() {
     const std::string protocol = make_component_string();
-    Result<CompiledComponent> component = CompiledComponent::compile(
-        protocol, canonicalize_protocol, PatternOptions::defaults());
+    Result<CompiledComponent> component =
+        CompiledComponent::compile(protocol, canonicalize_protocol, PatternOptions::defaults());
     if (!component) {
       error_ = component.error();
       return false;

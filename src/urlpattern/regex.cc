@@ -64,7 +64,7 @@ struct Regex::Code {
   pcre2_code* code;
 };
 
-Result<Regex> Regex::compile(std::string_view source, bool ignore_case) {
+Result<Regex> Regex::compile(std::string_view source, bool ignore_case, bool jit) {
   Result<std::string> translated = translate_regexp(source);
   if (!translated) return std::move(translated).take_error();
   const std::string& pattern = translated.value();
@@ -83,7 +83,7 @@ Result<Regex> Regex::compile(std::string_view source, bool ignore_case) {
                  reinterpret_cast<const char*>(message)};
   }
   // The interpreter remains the fallback when JIT is unavailable.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   Regex regex;
   regex.code_ = std::make_shared<const Code>(code);
   std::uint32_t groups = 0;
@@ -92,7 +92,8 @@ Result<Regex> Regex::compile(std::string_view source, bool ignore_case) {
   for (std::size_t i = 1;; ++i) {
     std::string name = std::to_string(i);
     name.insert(name.begin(), 'c');
-    const int number = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+    const int number =
+        pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
     if (number < 0) break;
     regex.capture_groups_.push_back(static_cast<std::uint32_t>(number));
   }
@@ -114,7 +115,8 @@ bool Regex::match(std::string_view subject,
     for (std::size_t i = 0; i < capture_groups_.size(); ++i) {
       const std::size_t group = capture_groups_[i];
       if (group >= set || ovector[2 * group] == PCRE2_UNSET) continue;
-      (*captures)[i] = subject.substr(ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group]);
+      (*captures)[i] =
+          subject.substr(ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group]);
     }
   }
   return true;

@@ -14,8 +14,9 @@ namespace velkaris::urlpattern::detail {
 
 class Regex {
  public:
-  // `source` is in script syntax ("v" flag); it is translated to PCRE2 first.
-  static Result<Regex> compile(std::string_view source, bool ignore_case);
+  // `source` is in script syntax ("v" flag); it is translated to PCRE2 first. `jit` trades
+  // compile time for faster matching.
+  static Result<Regex> compile(std::string_view source, bool ignore_case, bool jit = true);
 
   // Capturing groups of the source pattern.
   std::size_t capture_count() const { return capture_groups_.size(); }
@@ -29,7 +30,7 @@ class Regex {
  private:
   struct Code;
   std::shared_ptr<const Code> code_;
-  std::size_t group_count_ = 0;  // all PCRE2 groups, including the translation's own
+  std::size_t group_count_ = 0;                // all PCRE2 groups, including the translation's own
   std::vector<std::uint32_t> capture_groups_;  // PCRE2 group number of each source capture
 };
 

@@ -20,8 +20,8 @@ std::string escape_regexp_string(std::string_view input);
 std::string escape_pattern_string(std::string_view input);
 
 struct RegexpSource {
-  std::string source;               // "^...$" in script regular expression syntax ("v" flag)
-  std::vector<std::string> names;   // group name of each capture, in order
+  std::string source;              // "^...$" in script regular expression syntax ("v" flag)
+  std::vector<std::string> names;  // group name of each capture, in order
 };
 RegexpSource generate_regexp(const PartList& parts, const PatternOptions& options);
 

@@ -25,25 +25,44 @@ constexpr const char* kDot = "[^\\x{a}\\x{d}\\x{2028}\\x{2029}]";
 constexpr const char* kAnyCodePoint = "[\\s\\S]";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 38> kGeneralCategoryNames{{
-    {"Cased_Letter", "L&"},     {"LC", "L&"},
-    {"Letter", "L"},            {"Uppercase_Letter", "Lu"},
-    {"Lowercase_Letter", "Ll"}, {"Titlecase_Letter", "Lt"},
-    {"Modifier_Letter", "Lm"},  {"Other_Letter", "Lo"},
-    {"Mark", "M"},              {"Combining_Mark", "M"},
-    {"Nonspacing_Mark", "Mn"},  {"Spacing_Mark", "Mc"},
-    {"Enclosing_Mark", "Me"},   {"Number", "N"},
-    {"Decimal_Number", "Nd"},   {"digit", "Nd"},
-    {"Letter_Number", "Nl"},    {"Other_Number", "No"},
-    {"Punctuation", "P"},       {"punct", "P"},
-    {"Connector_Punctuation", "Pc"}, {"Dash_Punctuation", "Pd"},
-    {"Open_Punctuation", "Ps"}, {"Close_Punctuation", "Pe"},
-    {"Initial_Punctuation", "Pi"}, {"Final_Punctuation", "Pf"},
-    {"Other_Punctuation", "Po"}, {"Symbol", "S"},
-    {"Math_Symbol", "Sm"},      {"Currency_Symbol", "Sc"},
-    {"Modifier_Symbol", "Sk"},  {"Other_Symbol", "So"},
-    {"Separator", "Z"},         {"Space_Separator", "Zs"},
-    {"Line_Separator", "Zl"},   {"Paragraph_Separator", "Zp"},
-    {"Other", "C"},             {"Control", "Cc"},
+    {"Cased_Letter", "L&"},
+    {"LC", "L&"},
+    {"Letter", "L"},
+    {"Uppercase_Letter", "Lu"},
+    {"Lowercase_Letter", "Ll"},
+    {"Titlecase_Letter", "Lt"},
+    {"Modifier_Letter", "Lm"},
+    {"Other_Letter", "Lo"},
+    {"Mark", "M"},
+    {"Combining_Mark", "M"},
+    {"Nonspacing_Mark", "Mn"},
+    {"Spacing_Mark", "Mc"},
+    {"Enclosing_Mark", "Me"},
+    {"Number", "N"},
+    {"Decimal_Number", "Nd"},
+    {"digit", "Nd"},
+    {"Letter_Number", "Nl"},
+    {"Other_Number", "No"},
+    {"Punctuation", "P"},
+    {"punct", "P"},
+    {"Connector_Punctuation", "Pc"},
+    {"Dash_Punctuation", "Pd"},
+    {"Open_Punctuation", "Ps"},
+    {"Close_Punctuation", "Pe"},
+    {"Initial_Punctuation", "Pi"},
+    {"Final_Punctuation", "Pf"},
+    {"Other_Punctuation", "Po"},
+    {"Symbol", "S"},
+    {"Math_Symbol", "Sm"},
+    {"Currency_Symbol", "Sc"},
+    {"Modifier_Symbol", "Sk"},
+    {"Other_Symbol", "So"},
+    {"Separator", "Z"},
+    {"Space_Separator", "Zs"},
+    {"Line_Separator", "Zl"},
+    {"Paragraph_Separator", "Zp"},
+    {"Other", "C"},
+    {"Control", "Cc"},
 }};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kMoreCategoryNames{{
     {"cntrl", "Cc"},
@@ -57,16 +76,59 @@ constexpr std::array<std::string_view, 38> kCategoryValues{
     "No", "P",  "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po", "S",  "Sm", "Sc", "Sk",
     "So", "Z",  "Zs", "Zl", "Zp", "C",  "Cc", "Cf", "Cs", "Co", "Cn", "L&"};
 // Binary properties that script syntax accepts and PCRE2 knows by the same name.
-constexpr std::array<std::string_view, 53> kBinaryProperties{
-    "ASCII", "ASCII_Hex_Digit", "AHex", "Alphabetic", "Alpha", "Any", "Bidi_Control", "Bidi_C",
-    "Bidi_Mirrored", "Bidi_M", "Case_Ignorable", "CI", "Cased", "Dash", "Deprecated", "Dep",
-    "Diacritic", "Dia", "Emoji", "Emoji_Component", "Emoji_Modifier", "Emoji_Modifier_Base",
-    "Emoji_Presentation", "Extended_Pictographic", "Extender", "Ext", "Grapheme_Base",
-    "Grapheme_Extend", "Hex_Digit", "Hex", "ID_Continue", "IDC", "ID_Start", "IDS",
-    "Ideographic", "Ideo", "Join_Control", "Lowercase", "Lower", "Math", "Pattern_Syntax",
-    "Pattern_White_Space", "Quotation_Mark", "Radical", "Regional_Indicator", "Sentence_Terminal",
-    "Soft_Dotted", "Terminal_Punctuation", "Unified_Ideograph", "Uppercase", "Upper",
-    "White_Space", "XID_Start"};
+constexpr std::array<std::string_view, 53> kBinaryProperties{"ASCII",
+                                                             "ASCII_Hex_Digit",
+                                                             "AHex",
+                                                             "Alphabetic",
+                                                             "Alpha",
+                                                             "Any",
+                                                             "Bidi_Control",
+                                                             "Bidi_C",
+                                                             "Bidi_Mirrored",
+                                                             "Bidi_M",
+                                                             "Case_Ignorable",
+                                                             "CI",
+                                                             "Cased",
+                                                             "Dash",
+                                                             "Deprecated",
+                                                             "Dep",
+                                                             "Diacritic",
+                                                             "Dia",
+                                                             "Emoji",
+                                                             "Emoji_Component",
+                                                             "Emoji_Modifier",
+                                                             "Emoji_Modifier_Base",
+                                                             "Emoji_Presentation",
+                                                             "Extended_Pictographic",
+                                                             "Extender",
+                                                             "Ext",
+                                                             "Grapheme_Base",
+                                                             "Grapheme_Extend",
+                                                             "Hex_Digit",
+                                                             "Hex",
+                                                             "ID_Continue",
+                                                             "IDC",
+                                                             "ID_Start",
+                                                             "IDS",
+                                                             "Ideographic",
+                                                             "Ideo",
+                                                             "Join_Control",
+                                                             "Lowercase",
+                                                             "Lower",
+                                                             "Math",
+                                                             "Pattern_Syntax",
+                                                             "Pattern_White_Space",
+                                                             "Quotation_Mark",
+                                                             "Radical",
+                                                             "Regional_Indicator",
+                                                             "Sentence_Terminal",
+                                                             "Soft_Dotted",
+                                                             "Terminal_Punctuation",
+                                                             "Unified_Ideograph",
+                                                             "Uppercase",
+                                                             "Upper",
+                                                             "White_Space",
+                                                             "XID_Start"};
 
 bool is_syntax_character(char32_t c) {
   switch (c) {
@@ -491,9 +553,8 @@ class Translator {
       translated = "Cn";
     } else {
       translated = general_category(body);
-      if (translated.empty() &&
-          std::find(kBinaryProperties.begin(), kBinaryProperties.end(), body) !=
-              kBinaryProperties.end()) {
+      if (translated.empty() && std::find(kBinaryProperties.begin(), kBinaryProperties.end(),
+                                          body) != kBinaryProperties.end()) {
         translated = std::string(body);
       }
     }
@@ -786,8 +847,8 @@ class Translator {
   std::size_t pos_ = 0;
   std::string out_;
   std::string error_;
-  std::uint64_t captures_ = 0;           // capturing groups in the source
-  std::uint64_t emitted_captures_ = 0;   // of those, how many are translated so far
+  std::uint64_t captures_ = 0;          // capturing groups in the source
+  std::uint64_t emitted_captures_ = 0;  // of those, how many are translated so far
   std::uint64_t helper_groups_ = 0;
   int depth_ = 0;
 };

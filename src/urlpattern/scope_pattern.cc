@@ -1,7 +1,7 @@
 // The host bridge's permission scopes: constructor strings with looser defaults.
 #include "urlpattern/constructor_string.h"
-#include "urlpattern/url_pattern.h"
 #include "urlpattern/pattern_limits.h"
+#include "urlpattern/url_pattern.h"
 
 namespace velkaris::urlpattern {
 

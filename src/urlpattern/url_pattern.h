@@ -18,6 +18,13 @@
 //
 // Text is UTF-8. A pattern with invalid UTF-8 does not compile; an input with invalid UTF-8
 // does not match.
+//
+// Regexp groups ("(\d+)") use script regular expression syntax with the "v" flag, run by
+// PCRE2 after a translation; what PCRE2 cannot express (named groups, "\q{...}", lone
+// surrogate escapes, lookbehinds of varying length) is a compile error. Matching has
+// backtracking limits: a pattern that would backtrack for too long reports no match.
+//
+// Limits: pattern text over 64 KiB, or over 1000 groups in one component, does not compile.
 #pragma once
 
 #include <array>
@@ -85,7 +92,7 @@ struct Group {
 
 // How one component matched.
 struct ComponentMatch {
-  std::string input;  // the canonical component value that was matched
+  std::string input;          // the canonical component value that was matched
   std::vector<Group> groups;  // in pattern order
 
   // The group's value; nullptr when there is no such group or it did not take part.

@@ -54,6 +54,32 @@ def stop_process(proc, group=False, grace=3.0):
     proc.wait()
 
 
+# Every process the suite starts carries this mark in its environment, and so do their children
+# (the web-engine processes, anything the session bus activates), so strays can be found.
+RUN_MARK = f"VLKS_E2E_RUN={os.getpid()}-{int(time.time())}"
+
+
+def marked_processes():
+    """{pid: command} of the live processes that carry this run's mark."""
+    found = {}
+    mark = RUN_MARK.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if mark not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                if f.read().split(b")")[-1].split()[0] == b"Z":
+                    continue  # already dead, waiting for its parent to reap it
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                found[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+    return found
+
+
 def group_alive(pgid):
     try:
         os.killpg(pgid, 0)
@@ -71,10 +97,13 @@ class Desktop:
 
     def start(self, width=1920, height=1080):
         read_fd, write_fd = os.pipe()
+        marked = dict(os.environ)
+        marked.update(dict([RUN_MARK.split("=", 1)]))
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=marked)
         os.close(write_fd)
         self.procs.append(xvfb)
         with os.fdopen(read_fd) as pipe:
@@ -85,6 +114,7 @@ class Desktop:
         runtime_dir = os.path.join(self.tmp, "runtime")
         os.makedirs(runtime_dir, mode=0o700)
         env = dict(os.environ)
+        env.update(dict([RUN_MARK.split("=", 1)]))
         for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
             env.pop(key, None)
         env.update({
@@ -100,6 +130,7 @@ class Desktop:
                                text=True)
         self.procs.append(bus)
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        bus.stdout.close()
         self.env = env
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -197,7 +228,8 @@ class Site:
     def start(self):
         self.proc = subprocess.Popen(
             ["python3", os.path.join(ROOT, "demo", "server.py"), str(self.port)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, **dict([RUN_MARK.split("=", 1)])))
         wait_for(self._up, what="the demo site")
         return self
 

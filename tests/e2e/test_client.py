@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import Client, Desktop, Site, wait_for
+from harness import Client, Desktop, Site, marked_processes, wait_for
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -65,11 +65,11 @@ class ClientTest(unittest.TestCase):
     def other_window(self):
         """Another program's window, focused."""
         import subprocess
-        proc = subprocess.Popen(["xmessage", "-geometry", "300x100+40+40", "other program"],
+        proc = subprocess.Popen(["xmessage", "-title", "vlks-other-program", "-geometry", "300x100+40+40", "other"],
                                 env=self.desktop.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
-        window = wait_for(lambda: (self.desktop.search("--pid", str(proc.pid)) or [None])[-1],
+        window = wait_for(lambda: (self.desktop.search("--name", "^vlks-other-program$") or [None])[-1],
                           what="the other window")
         self.desktop.x("xdotool", "windowactivate", "--sync", str(window))
         wait_for(lambda: self.desktop.active_window() == window, what="focus on the other window")
@@ -174,6 +174,15 @@ class GamePageTest(ClientTest):
         wait_for(lambda: self.desktop.active_window() == self.window,
                  what="the game window in front")
 
+    def test_holding_f11_toggles_full_screen_once(self):
+        self.enter_game()
+        self.desktop.x("xdotool", "keydown", "F11", check=True)
+        time.sleep(1.5)  # long enough for the keyboard's auto-repeat
+        self.desktop.x("xdotool", "keyup", "F11", check=True)
+        wait_for(self.fullscreen, what="full screen")
+        time.sleep(1)
+        self.assertTrue(self.fullscreen())
+
     def test_hotkeys_do_not_exist_before_the_game_page(self):
         wait_for(lambda: self.site.reports(LOGIN), what="the login page")
         self.desktop.key("alt+a")
@@ -204,7 +213,7 @@ class CloseTest(ClientTest):
         dialog = self.ask_to_close()
         wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
         self.desktop.key("Return")  # the first button, "关闭游戏", is the default
-        self.assertEqual(self.client.wait_exit(), 0)
+        self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
 
 
 class TrayTest(ClientTest):
@@ -258,7 +267,7 @@ class TrayTest(ClientTest):
 
     def test_quit_ends_with_exit_code_zero(self):
         self.tray_menu(QUIT)
-        self.assertEqual(self.client.wait_exit(), 0)
+        self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
         self.assertEqual(self.dialogs("请确认"), [])
 
 
@@ -268,7 +277,7 @@ class ProfileTest(ClientTest):
         self.assertFalse(first["had_cookie"])
         self.assertFalse(first["had_local_storage"])
         self.tray_menu(QUIT)
-        self.assertEqual(self.client.wait_exit(), 0)
+        self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
         self.client.stop()
         count = len(self.site.reports(LOGIN))
         self.start_client()
@@ -296,6 +305,12 @@ def main():
     suite = unittest.defaultTestLoader.loadTestsFromModule(__import__(__name__))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors)
+    time.sleep(0.5)
+    left = marked_processes()
+    if left:
+        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
+              sep="\n")
+        failed += 1
     passed = result.testsRun - failed - len(result.skipped)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed > 0 else 1

@@ -36,17 +36,14 @@ TEST_P(DialogAnswerTest, OnlyTheAcceptingButtonIsTrue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DialogAnswerTest,
-    ::testing::Values(AnswerCase{"Accept", "Close", "Minimise", DialogAnswer::kAccept, true},
-                      AnswerCase{"Decline", "Close", "Minimise", DialogAnswer::kDecline, false},
-                      AnswerCase{"Dismiss", "Close", "Minimise", DialogAnswer::kDismiss, false},
-                      AnswerCase{"SystemOk", std::nullopt, std::nullopt, DialogAnswer::kAccept,
-                                 true},
-                      AnswerCase{"SystemOkDismissed", std::nullopt, std::nullopt,
-                                 DialogAnswer::kDismiss, false},
-                      AnswerCase{"CancelOnlyAccept", std::nullopt, "No", DialogAnswer::kAccept,
-                                 true},
-                      AnswerCase{"CancelOnlyDecline", std::nullopt, "No", DialogAnswer::kDecline,
-                                 false}),
+    ::testing::Values(
+        AnswerCase{"Accept", "Close", "Minimise", DialogAnswer::kAccept, true},
+        AnswerCase{"Decline", "Close", "Minimise", DialogAnswer::kDecline, false},
+        AnswerCase{"Dismiss", "Close", "Minimise", DialogAnswer::kDismiss, false},
+        AnswerCase{"SystemOk", std::nullopt, std::nullopt, DialogAnswer::kAccept, true},
+        AnswerCase{"SystemOkDismissed", std::nullopt, std::nullopt, DialogAnswer::kDismiss, false},
+        AnswerCase{"CancelOnlyAccept", std::nullopt, "No", DialogAnswer::kAccept, true},
+        AnswerCase{"CancelOnlyDecline", std::nullopt, "No", DialogAnswer::kDecline, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DialogTest : public TestApp {};

@@ -1,7 +1,8 @@
 // Fatal endings: the message on standard error and the exit status.
+#include "shell/fatal.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/fatal.h"
 #include "test_app.h"
 
 namespace velkaris::shell {

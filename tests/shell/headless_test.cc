@@ -94,8 +94,9 @@ TEST_F(HeadlessTest, TheCallLogKeepsTheOrder) {
 
   std::vector<std::string> calls = platform.calls();
   const std::vector<std::string> tail(calls.end() - 3, calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"window.set_position main 652,306", "window.show main",
-                                            "program.start explorer https://play.example.com/vlks/"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"window.set_position main 652,306", "window.show main",
+                                      "program.start explorer https://play.example.com/vlks/"}));
   ASSERT_EQ(platform.launched().size(), 1u);
   EXPECT_EQ(platform.launched()[0].program, "explorer");
 }

@@ -67,19 +67,15 @@ TEST_P(ShortcutErrorTest, IsRefusedWithAReason) {
   EXPECT_NE(parsed.error().message.find(c.mentions), std::string::npos) << parsed.error().message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShortcutErrorTest,
-                         ::testing::Values(ErrorCase{"", "empty"}, ErrorCase{"  ", "empty"},
-                                           ErrorCase{"alt+", "empty"}, ErrorCase{"+a", "empty"},
-                                           ErrorCase{"alt++a", "empty"},
-                                           ErrorCase{"hyper+a", "\"hyper\""},
-                                           ErrorCase{"f25", "\"f25\""}, ErrorCase{"f0", "\"f0\""},
-                                           ErrorCase{"f011", "\"f011\""},
-                                           ErrorCase{"ab", "\"ab\""},
-                                           ErrorCase{"a+b", "more than one key"},
-                                           ErrorCase{"alt", "no key"},
-                                           ErrorCase{"ctrl+shift", "no key"},
-                                           ErrorCase{"alt+alt+a", "repeated"},
-                                           ErrorCase{"ctrl+control+a", "repeated"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortcutErrorTest,
+    ::testing::Values(ErrorCase{"", "empty"}, ErrorCase{"  ", "empty"}, ErrorCase{"alt+", "empty"},
+                      ErrorCase{"+a", "empty"}, ErrorCase{"alt++a", "empty"},
+                      ErrorCase{"hyper+a", "\"hyper\""}, ErrorCase{"f25", "\"f25\""},
+                      ErrorCase{"f0", "\"f0\""}, ErrorCase{"f011", "\"f011\""},
+                      ErrorCase{"ab", "\"ab\""}, ErrorCase{"a+b", "more than one key"},
+                      ErrorCase{"alt", "no key"}, ErrorCase{"ctrl+shift", "no key"},
+                      ErrorCase{"alt+alt+a", "repeated"}, ErrorCase{"ctrl+control+a", "repeated"}));
 
 }  // namespace
 }  // namespace velkaris::shell

@@ -29,10 +29,9 @@ class ShortcutServiceTest : public TestApp {
 
 TEST_F(ShortcutServiceTest, RegisteredHotkeysReachTheHandlerOthersDoNot) {
   ASSERT_TRUE(app->add_global_shortcuts({"f11", "escape", "alt+a"}, recorder()).ok());
-  EXPECT_EQ(platform.registered_shortcuts(),
-            (std::vector<Shortcut>{{Modifier::kNone, Key::kF11},
-                                   {Modifier::kNone, Key::kEscape},
-                                   {Modifier::kAlt, Key::kA}}));
+  EXPECT_EQ(platform.registered_shortcuts(), (std::vector<Shortcut>{{Modifier::kNone, Key::kF11},
+                                                                    {Modifier::kNone, Key::kEscape},
+                                                                    {Modifier::kAlt, Key::kA}}));
 
   platform.press_key("Alt+A");
   platform.press_key("alt+shift+a");

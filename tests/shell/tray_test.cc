@@ -1,7 +1,8 @@
 // Menus and the tray icon: picture checks, events reaching the handlers, the menu's own ticks.
+#include "shell/tray.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/tray.h"
 #include "test_app.h"
 
 namespace velkaris::shell {
@@ -101,7 +102,8 @@ TEST_F(TrayTest, TheRightButtonOpensTheMenuAsItGoesDownTheLeftNever) {
   EXPECT_FALSE(platform.tray()->menu_open);
   platform.click_tray(MouseButton::kRight, MouseButtonState::kDown);
   EXPECT_TRUE(platform.tray()->menu_open);
-  EXPECT_EQ(clicks, (std::vector<std::string>{"tray left down", "tray left up", "tray other down"}));
+  EXPECT_EQ(clicks,
+            (std::vector<std::string>{"tray left down", "tray left up", "tray other down"}));
 }
 
 TEST_F(TrayTest, MenuOnLeftClickOpensItWithTheLeftButton) {

@@ -16,7 +16,8 @@ class VersionParseTest : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(VersionParseTest, Parses) {
   const VersionCase& c = GetParam();
   Result<Version> version = Version::parse(c.text);
-  ASSERT_EQ(version.ok(), c.valid) << (version.ok() ? version->to_string() : version.error().message);
+  ASSERT_EQ(version.ok(), c.valid)
+      << (version.ok() ? version->to_string() : version.error().message);
   if (!c.valid) {
     EXPECT_NE(version.error().message.find(c.text), std::string::npos);
     return;

@@ -109,8 +109,8 @@ TEST_F(WindowStateTest, CreatedHiddenAtTheConfiguredSizePlusFrame) {
 
 TEST(WindowScaleTest, SizeIsScaledByTheMonitor) {
   headless::Platform platform;
-  platform.set_monitor({.name = "wide", .position = {-1280, 0}, .size = {2560, 1440},
-                        .scale_factor = 1.5});
+  platform.set_monitor(
+      {.name = "wide", .position = {-1280, 0}, .size = {2560, 1440}, .scale_factor = 1.5});
   platform.set_frame({8, 31});
   Result<App> app = Builder().build(testing::test_context(), platform.backend());
   ASSERT_TRUE(app.ok());

@@ -21,28 +21,23 @@ TEST_P(FormParse, YieldsPairsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormParse,
-    testing::Values(
-        FormCase{"is_client=1&domain=s12", {{"is_client", "1"}, {"domain", "s12"}}},
-        FormCase{"domain=%7312", {{"domain", "s12"}}},
-        FormCase{"domain=S12s", {{"domain", "S12s"}}},
-        FormCase{"a&&b=", {{"a", ""}, {"b", ""}}},
-        FormCase{"&&&", {}},
-        FormCase{"a=b=c", {{"a", "b=c"}}},
-        FormCase{"=x", {{"", "x"}}},
-        FormCase{"+%20+", {{"   ", ""}}},
-        FormCase{"a%2Bb=c+d", {{"a+b", "c d"}}},
-        // Malformed escapes stay as written.
-        FormCase{"a=%zz%4", {{"a", "%zz%4"}}},
-        FormCase{"a=%FF", {{"a", "\xEF\xBF\xBD"}}},
-        // A truncated sequence is one maximal subpart: one U+FFFD, then the rest as is.
-        FormCase{"a=%E4%BDx", {{"a", "\xEF\xBF\xBDx"}}},
-        FormCase{"a=%E4%BD", {{"a", "\xEF\xBF\xBD"}}},
-        // Two lone bytes are two subparts; an overlong lead is rejected byte by byte.
-        FormCase{"a=%FF%FE", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
-        FormCase{"a=%C0%80", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
-        FormCase{"a=%ED%A0%80", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}}},
-        FormCase{"k=%E4%BD%A0", {{"k", "\xE4\xBD\xA0"}}},
-        FormCase{"", {}}));
+    testing::Values(FormCase{"is_client=1&domain=s12", {{"is_client", "1"}, {"domain", "s12"}}},
+                    FormCase{"domain=%7312", {{"domain", "s12"}}},
+                    FormCase{"domain=S12s", {{"domain", "S12s"}}},
+                    FormCase{"a&&b=", {{"a", ""}, {"b", ""}}}, FormCase{"&&&", {}},
+                    FormCase{"a=b=c", {{"a", "b=c"}}}, FormCase{"=x", {{"", "x"}}},
+                    FormCase{"+%20+", {{"   ", ""}}}, FormCase{"a%2Bb=c+d", {{"a+b", "c d"}}},
+                    // Malformed escapes stay as written.
+                    FormCase{"a=%zz%4", {{"a", "%zz%4"}}},
+                    FormCase{"a=%FF", {{"a", "\xEF\xBF\xBD"}}},
+                    // A truncated sequence is one maximal subpart: one U+FFFD, then the rest as is.
+                    FormCase{"a=%E4%BDx", {{"a", "\xEF\xBF\xBDx"}}},
+                    FormCase{"a=%E4%BD", {{"a", "\xEF\xBF\xBD"}}},
+                    // Two lone bytes are two subparts; an overlong lead is rejected byte by byte.
+                    FormCase{"a=%FF%FE", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
+                    FormCase{"a=%C0%80", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
+                    FormCase{"a=%ED%A0%80", {{"a", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}}},
+                    FormCase{"k=%E4%BD%A0", {{"k", "\xE4\xBD\xA0"}}}, FormCase{"", {}}));
 
 TEST(FormSerialize, RoundTripsThroughTheParser) {
   const std::vector<NameValue> pairs = {{"a b", "c&d=e"}, {"\xE4\xBD\xA0", "~*-._"}};

@@ -106,7 +106,8 @@ TEST(InvalidUtf8, HrefReparsesToItself) {
                             "https://h/?\xF4\x90\x80\x80", "file:///\xC1\xBF",
                             // Hosts the fuzzer found whose ASCII form did not parse back.
                             "http://G`O\xE3\x80\x8B\xE2\x81\xA0\xEF\xBB\xBFgoo.com",
-                            "ftp://%e2%98%8e" "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee3",
+                            "ftp://%e2%98%8e"
+                            "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee3",
                             "http://%ef%b7%8com"}) {
     const auto url = Url::parse(input);
     ASSERT_TRUE(url) << input;

@@ -86,7 +86,9 @@ TEST(Hosts, IdnaAndAddressForms) {
     const char* hostname;
   };
   const Case cases[] = {
-      {"https://B\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
+      {"https://B\xC3\xBC"
+       "cher.example/",
+       "xn--bcher-kva.example"},
       {"https://\xE2\x98\x83.example/", "xn--n3h.example"},  // symbol valid for browsers
       {"https://0x7f.1/", "127.0.0.1"},
       {"https://017700000001/", "127.0.0.1"},

@@ -70,7 +70,8 @@ std::optional<std::string> check_case(const nlohmann::json& test) {
   };
   for (const auto& [key, value] : actual) {
     const std::string expected = test[key].get<std::string>();
-    if (value != expected) return std::string(key) + ": got \"" + value + "\", want \"" + expected + "\"";
+    if (value != expected)
+      return std::string(key) + ": got \"" + value + "\", want \"" + expected + "\"";
   }
   if (test.contains("origin")) {
     const std::string expected = test["origin"].get<std::string>();

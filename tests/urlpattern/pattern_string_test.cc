@@ -42,8 +42,7 @@ TEST(PatternSource, GeneratesRegexpAndNormalisedPattern) {
     ASSERT_TRUE(parts.ok()) << c.pattern << ": " << parts.error();
     EXPECT_EQ(generate_regexp(parts.value(), PatternOptions::pathname()).source, c.regexp)
         << c.pattern;
-    EXPECT_EQ(generate_pattern_string(parts.value(), PatternOptions::pathname()),
-              c.pattern_string)
+    EXPECT_EQ(generate_pattern_string(parts.value(), PatternOptions::pathname()), c.pattern_string)
         << c.pattern;
   }
 }
@@ -57,8 +56,9 @@ TEST(PatternSource, NamesGroupsInOrder) {
 
 // Recompiling a normalised pattern must give the same pattern back.
 TEST(PatternSource, NormalisedPatternIsStable) {
-  const char* patterns[] = {"/:a{b}", "/:a\\b", "{:a}(.*)", "*{}**?", "/{x:y(\\d)z}*", ":a:b",
-                            "/foo/(.*)?", "{/}:a", "a*(b)", "{:x(.*)}*", ":a{.}?b"};
+  const char* patterns[] = {"/:a{b}",        "/:a\\b",    "{:a}(.*)",   "*{}**?",
+                            "/{x:y(\\d)z}*", ":a:b",      "/foo/(.*)?", "{/}:a",
+                            "a*(b)",         "{:x(.*)}*", ":a{.}?b"};
   for (const char* pattern : patterns) {
     const auto first = parse_pattern_string(pattern, PatternOptions::pathname(), nullptr);
     ASSERT_TRUE(first.ok()) << pattern;
@@ -77,11 +77,8 @@ TEST(PatternSource, RejectsBadPatterns) {
     const char* pattern;
     const char* message;
   } cases[] = {
-      {"/:a/:a", "Duplicate group name"},
-      {"{a{b}}", "cannot be nested"},
-      {"{a", "Missing \"}\""},
-      {"a}", "Unexpected character"},
-      {"?", "Unexpected character"},
+      {"/:a/:a", "Duplicate group name"}, {"{a{b}}", "cannot be nested"}, {"{a", "Missing \"}\""},
+      {"a}", "Unexpected character"},     {"?", "Unexpected character"},
   };
   for (const auto& c : cases) {
     const auto parts = parse_pattern_string(c.pattern, PatternOptions::pathname(), nullptr);

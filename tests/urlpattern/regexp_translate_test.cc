@@ -1,11 +1,12 @@
 // Regexp groups follow script regular expression rules ("v" flag), not PCRE2's. Each case is
 // compiled through the translation and matched against a whole subject.
+#include "urlpattern/regexp_translate.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "urlpattern/regex.h"
-#include "urlpattern/regexp_translate.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -46,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"[[ab][cd]]", "c", true}, MatchCase{"[^\\S]", " ", true},
         MatchCase{"[\\-\\&]", "-", true}, MatchCase{"[\\]\\\\]", "\\", true},
         // Escapes.
-        MatchCase{"\\u{1F6B2}", "\U0001F6B2", true}, MatchCase{"\\uD83D\\uDEB2", "\U0001F6B2", true},
-        MatchCase{"\\x41\\u0042", "AB", true}, MatchCase{"\\cJ", "\n", true},
-        MatchCase{"\\/\\.", "/.", true}, MatchCase{"a\\0?", "a", true},
-        MatchCase{"\\p{Lu}+", "AÉ", true}, MatchCase{"\\p{Lu}", "a", false},
-        MatchCase{"\\p{Letter}", "é", true}, MatchCase{"\\p{Script=Greek}", "α", true},
-        MatchCase{"\\P{Assigned}", "a", false},
+        MatchCase{"\\u{1F6B2}", "\U0001F6B2", true},
+        MatchCase{"\\uD83D\\uDEB2", "\U0001F6B2", true}, MatchCase{"\\x41\\u0042", "AB", true},
+        MatchCase{"\\cJ", "\n", true}, MatchCase{"\\/\\.", "/.", true},
+        MatchCase{"a\\0?", "a", true}, MatchCase{"\\p{Lu}+", "AÉ", true},
+        MatchCase{"\\p{Lu}", "a", false}, MatchCase{"\\p{Letter}", "é", true},
+        MatchCase{"\\p{Script=Greek}", "α", true}, MatchCase{"\\P{Assigned}", "a", false},
         // Quantifiers, lookaround, backreferences.
         MatchCase{"a{2,3}", "aaa", true}, MatchCase{"a{2,3}", "aaaa", false},
         MatchCase{"a{2,}", "aaaaa", true}, MatchCase{"(?=a)\\w", "a", true},
@@ -82,13 +83,12 @@ TEST(RegexpTranslation, IgnoreCaseFoldsUnicode) {
 
 TEST(RegexpTranslation, RejectsWhatScriptSyntaxRejects) {
   const char* bad[] = {
-      "\\m",        "a{",          "{1}",          "a{2,1}",     "]",        "}",
-      "a**",        "a{1}{2}",     "*a",           "(?<n>a)",    "(?i)a",    "(?i:a)",
-      "\\k<n>",     "(a)\\2",      "\\c1",         "\\x1",       "\\u{110000}", "\\uD800",
-      "\\01",       "[z-a]",       "[a-]",         "[(]",        "[a&&&b]",  "[a--b&&c]",
-      "[a&&b--c]",  "[\\q{ab}]",   "[aa&&a]x[",    "[\\d-z]",    "[&&a]",    "[a!!b]",
-      "\\-",        "(?=a)*",      "\\p{Nope}",    "\\p{Greek}", "a)",       "(a",
-      "\\p{Lu",     "a{99999}",    "[\\1]",        "\\",
+      "\\m",     "a{",      "{1}",         "a{2,1}",    "]",         "}",          "a**",
+      "a{1}{2}", "*a",      "(?<n>a)",     "(?i)a",     "(?i:a)",    "\\k<n>",     "(a)\\2",
+      "\\c1",    "\\x1",    "\\u{110000}", "\\uD800",   "\\01",      "[z-a]",      "[a-]",
+      "[(]",     "[a&&&b]", "[a--b&&c]",   "[a&&b--c]", "[\\q{ab}]", "[aa&&a]x[",  "[\\d-z]",
+      "[&&a]",   "[a!!b]",  "\\-",         "(?=a)*",    "\\p{Nope}", "\\p{Greek}", "a)",
+      "(a",      "\\p{Lu",  "a{99999}",    "[\\1]",     "\\",
   };
   for (const char* regexp : bad) {
     const Result<std::string> translated = translate_regexp(regexp);

@@ -55,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"https://game.example/vlks/*", "https://game.example/vlks/a.php?x", true},
         ScopeCase{"https://game.example/vlks/*", "https://game.example/other", false},
         // After "*", "?" is a modifier; after plain text it starts the query.
-        ScopeCase{"https://game.example/a.php?is_client=1", "https://game.example/a.php?is_client=1",
-                  true},
-        ScopeCase{"https://game.example/a.php?is_client=1", "https://game.example/a.php?is_client=0",
-                  false},
+        ScopeCase{"https://game.example/a.php?is_client=1",
+                  "https://game.example/a.php?is_client=1", true},
+        ScopeCase{"https://game.example/a.php?is_client=1",
+                  "https://game.example/a.php?is_client=0", false},
         ScopeCase{"https://game.example/a.php?is_client=1", "https://game.example/a.php", false},
         ScopeCase{"https://*.game.example/*", "https://s12.game.example/x", true},
         ScopeCase{"https://*.game.example/*", "https://game.example.evil.com/", false}));

@@ -56,16 +56,16 @@ TEST(Tokenizer, RecordsByteOffsets) {
 
 TEST(Tokenizer, StrictPolicyRejectsMalformedConstructs) {
   const char* bad[] = {
-      "a\\",       // trailing escape
-      ":",         // name missing
-      ":1a",       // name may not start with a digit
-      "(?a)",      // regexp may not start with "?"
-      "(a(b))",    // capturing group inside a regexp
-      "(ab",       // unterminated
-      "()",        // empty
-      "(é)",       // non-ASCII in a regexp
-      "(a\\é)",    // non-ASCII escape in a regexp
-      "(a(",       // "(" at the very end
+      "a\\",     // trailing escape
+      ":",       // name missing
+      ":1a",     // name may not start with a digit
+      "(?a)",    // regexp may not start with "?"
+      "(a(b))",  // capturing group inside a regexp
+      "(ab",     // unterminated
+      "()",      // empty
+      "(é)",     // non-ASCII in a regexp
+      "(a\\é)",  // non-ASCII escape in a regexp
+      "(a(",     // "(" at the very end
   };
   for (const char* input : bad) {
     const auto tokens = tokenize(input, TokenizePolicy::kStrict);

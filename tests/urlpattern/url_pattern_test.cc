@@ -32,6 +32,14 @@ TEST(UrlPattern, ExecReportsGroupsPerComponent) {
   EXPECT_EQ((*match)[Component::kPathname].group("missing"), nullptr);
 
   EXPECT_FALSE(pattern.exec("https://game.example/vlks/game.php").has_value());
+
+  // Text then "*" is matched without the regexp engine; the group must still be filled.
+  const UrlPattern prefix = must_compile("https://game.example/vlks/*");
+  const auto rest = prefix.exec("https://game.example/vlks/client/login.php");
+  ASSERT_TRUE(rest.has_value());
+  EXPECT_EQ(*(*rest)[Component::kPathname].group("0"), "client/login.php");
+  EXPECT_EQ((*rest)[Component::kProtocol].group("0"), nullptr);  // fixed text: no groups
+  EXPECT_FALSE(prefix.exec("https://game.example/vlk/x").has_value());
 }
 
 TEST(UrlPattern, OptionalGroupThatDidNotTakePartHasNoValue) {
@@ -137,8 +145,8 @@ TEST(UrlPattern, CompileErrorsExplainTheProblem) {
 
 TEST(UrlPattern, HostileInputFailsCleanly) {
   // Groups do not nest, so deep nesting is a plain syntax error, not a deep recursion.
-  const std::string nested = "https://a.example/" + std::string(10000, '{') + "x" +
-                             std::string(10000, '}');
+  const std::string nested =
+      "https://a.example/" + std::string(10000, '{') + "x" + std::string(10000, '}');
   const Result<UrlPattern> deep = UrlPattern::compile(nested);
   ASSERT_FALSE(deep.ok());
   EXPECT_NE(deep.error().find("cannot be nested"), std::string::npos);

@@ -12,6 +12,7 @@
 // the same to the data's "\uD83D"-style escapes, which UTF-8 cannot carry.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -54,15 +55,15 @@ struct Exclusion {
   const char* inputs;
   const char* reason;
 };
-constexpr Exclusion kExclusions[] = {
-    {"", "", ""},  // placeholder: no exclusions
-};
+// Empty: every entry runs. Add {pattern JSON, inputs JSON, reason} rows here when an entry
+// needs behaviour PCRE2 cannot provide.
+constexpr std::array<Exclusion, 0> kExclusions{};
 
 bool is_excluded(const json& entry, std::string* reason) {
   const std::string pattern = entry.at("pattern").dump();
   const std::string inputs = entry.contains("inputs") ? entry.at("inputs").dump() : "";
   for (const Exclusion& e : kExclusions) {
-    if (*e.pattern != '\0' && pattern == e.pattern && inputs == e.inputs) {
+    if (pattern == e.pattern && inputs == e.inputs) {
       *reason = e.reason;
       return true;
     }
@@ -245,8 +246,9 @@ std::string run_entry(const json& entry) {
   const UrlPattern& pattern = compiled->value();
   for (Component c : kAllComponents) {
     const std::string name(component_name(c));
-    const std::string expected = expected_obj.contains(name) ? expected_obj.at(name).get<std::string>()
-                                                             : default_expectation(entry, c);
+    const std::string expected = expected_obj.contains(name)
+                                     ? expected_obj.at(name).get<std::string>()
+                                     : default_expectation(entry, c);
     if (pattern.pattern_string(c) != expected) {
       return name + " pattern \"" + pattern.pattern_string(c) + "\", expected \"" + expected + "\"";
     }

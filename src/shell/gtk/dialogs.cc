@@ -64,9 +64,9 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 // Shows the dialog (not modal: it has no owner and must not block the game window) and calls
 // `answered` on the event-loop thread once the player has answered.
 void open_dialog(const MessageDialog& spec, std::function<void(DialogOutcome)> answered) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                             message_type(spec.icon), GTK_BUTTONS_NONE, "%s",
-                                             spec.text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(spec.icon),
+                             GTK_BUTTONS_NONE, "%s", spec.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
   GtkWidget* image = gtk_image_new_from_icon_name(icon_name(spec.icon), GTK_ICON_SIZE_DIALOG);
   gtk_widget_show(image);
@@ -80,8 +80,8 @@ void open_dialog(const MessageDialog& spec, std::function<void(DialogOutcome)> a
     open->labels.push_back(kSystemOkLabel);
   } else {
     for (std::size_t i = 0; i < open->labels.size(); ++i) {
-      GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), open->labels[i].c_str(),
-                                                static_cast<gint>(i));
+      GtkWidget* button =
+          gtk_dialog_add_button(GTK_DIALOG(dialog), open->labels[i].c_str(), static_cast<gint>(i));
       gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
     }
   }

@@ -11,8 +11,7 @@
 namespace velkaris::shell::gtk {
 namespace {
 
-std::optional<FrameExtents> read_net_frame_extents(Display* display, ::Window xid,
-                                                   int scale) {
+std::optional<FrameExtents> read_net_frame_extents(Display* display, ::Window xid, int scale) {
   Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
   Atom type = None;
   int format = 0;
@@ -26,10 +25,9 @@ std::optional<FrameExtents> read_net_frame_extents(Display* display, ::Window xi
   std::optional<FrameExtents> extents;
   if (type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr) {
     const auto* values = reinterpret_cast<const long*>(data);
-    extents = FrameExtents{static_cast<int>(values[0]) / scale,
-                           static_cast<int>(values[1]) / scale,
-                           static_cast<int>(values[2]) / scale,
-                           static_cast<int>(values[3]) / scale};
+    extents =
+        FrameExtents{static_cast<int>(values[0]) / scale, static_cast<int>(values[1]) / scale,
+                     static_cast<int>(values[2]) / scale, static_cast<int>(values[3]) / scale};
   }
   if (data != nullptr) XFree(data);
   return extents;

@@ -55,6 +55,7 @@ Result<void> GtkBackend::init(EventSink& sink, const Context& context) {
     return make_error("cannot open the X display (is DISPLAY set?)");
   }
   g_set_prgname("velkaris");
+  app_name_ = context.config.product_name;
   if (!context.config.product_name.empty()) {
     g_set_application_name(context.config.product_name.c_str());
   }
@@ -111,9 +112,16 @@ Result<void> GtkBackend::create_window(const WindowSetup& setup) {
 Result<void> GtkBackend::close_window(std::string_view label) {
   auto found = windows_.find(label);
   if (found == windows_.end()) return make_error("no window labelled " + std::string(label));
-  const std::string name = found->first;
-  windows_.erase(found);
-  sink_->window_event(name, WindowEvent::Kind::kDestroyed);
+  // Off the screen at once, destroyed once the events already queued for it (page loads that
+  // arrived while a close question was open, say) have been handled against a live window.
+  (void)found->second->hide();
+  gdk_display_flush(gdk_display_get_default());
+  loop_.post([this, name = found->first] {
+    auto window = windows_.find(name);
+    if (window == windows_.end()) return;
+    windows_.erase(window);
+    sink_->window_event(name, WindowEvent::Kind::kDestroyed);
+  });
   return success();
 }
 

@@ -58,12 +58,28 @@ class GtkBackend final : public Backend {
   void sleep(std::chrono::milliseconds duration) override;
   void write_stderr(std::string_view text) override;
 
+  // Host operations for pages (gtk_page_operations.cc).
+  std::string bridge_transport_script() const override;
+  Result<WindowInfo> window_info(std::string_view label) override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
+  Result<PhysicalPosition> cursor_position() override;
+  Result<void> unmaximize(std::string_view label) override;
+  Result<Rect> webview_bounds(std::string_view label) override;
+  Result<void> toggle_devtools(std::string_view label) override;
+  Result<std::optional<std::vector<std::string>>> show_file_dialog(
+      const FileDialog& dialog) override;
+  Result<void> unregister_shortcut(const Shortcut& shortcut) override;
+  Result<std::uint32_t> show_notification(const Notification& notification) override;
+  Result<void> close_notification(std::uint32_t id) override;
+
  private:
   Result<GameWindow*> find(std::string_view label);
   template <class Op>
   auto with_window(std::string_view label, Op op) -> decltype(op(std::declval<GameWindow&>()));
 
   EventSink* sink_ = nullptr;
+  std::string app_name_;  // names the application's notifications
   MainLoop loop_;
   std::map<std::string, std::unique_ptr<GameWindow>, std::less<>> windows_;
   std::unique_ptr<Tray> tray_;

@@ -115,6 +115,19 @@ Result<void> Hotkeys::add(const Shortcut& shortcut) {
   return success();
 }
 
+Result<void> Hotkeys::remove(const Shortcut& shortcut) {
+  const auto found = std::find_if(grabs_.begin(), grabs_.end(),
+                                  [&](const Grab& g) { return g.shortcut == shortcut; });
+  if (found == grabs_.end()) {
+    return make_error("hotkey " + to_string(shortcut) + " is not registered");
+  }
+  ungrab(*found);
+  std::erase_if(held_, [&](const auto& entry) { return entry.second == shortcut; });
+  grabs_.erase(found);
+  if (display_ != nullptr) XFlush(display_);
+  return success();
+}
+
 void Hotkeys::suspend_escape() {
   if (escape_suspended_++ > 0) return;
   for (Grab& entry : grabs_) {

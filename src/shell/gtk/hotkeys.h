@@ -21,6 +21,8 @@ class Hotkeys {
   // Grabs the combination with every Caps Lock / Num Lock state. A combination another
   // program holds already (X BadAccess) is an error with a message, and nothing stays grabbed.
   Result<void> add(const Shortcut& shortcut);
+  // Releases the grab; an error when the combination is not registered.
+  Result<void> remove(const Shortcut& shortcut);
 
   // While a dialog of ours is open its own Esc must reach it, so Escape hotkeys are released
   // until the last such dialog has closed.

@@ -26,8 +26,8 @@ bool MainLoop::on_loop_thread() const { return std::this_thread::get_id() == thr
 
 int MainLoop::run(std::function<void()> first) {
   // High priority so that the windows exist before GTK handles anything else.
-  g_idle_add_full(G_PRIORITY_HIGH, run_function_once,
-                  new std::function<void()>(std::move(first)), delete_function);
+  g_idle_add_full(G_PRIORITY_HIGH, run_function_once, new std::function<void()>(std::move(first)),
+                  delete_function);
   if (!quit_requested_) g_main_loop_run(loop_);
   return exit_code_;
 }
@@ -45,6 +45,10 @@ void MainLoop::invoke(std::function<void()> function) {
     function();
     return;
   }
+  post(std::move(function));
+}
+
+void MainLoop::post(std::function<void()> function) {
   // An idle source rather than g_main_context_invoke: invoke runs the function on the calling
   // thread when nobody owns the context at that moment.
   g_idle_add_full(G_PRIORITY_DEFAULT, run_function_once,

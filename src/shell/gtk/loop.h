@@ -28,6 +28,8 @@ class MainLoop {
   // Runs `function` on the loop's thread: at once when called there, otherwise as soon as the
   // loop (or a nested loop of a dialog) iterates.
   void invoke(std::function<void()> function);
+  // Runs `function` on the loop's thread on a later iteration, also when called there.
+  void post(std::function<void()> function);
 
  private:
   GMainLoop* loop_;

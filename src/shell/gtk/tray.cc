@@ -102,8 +102,8 @@ Result<void> Tray::create_icon(const TraySpec& spec) {
     compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
     compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
   }
-  auto icon = std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu,
-                                          spec.menu_on_left_click});
+  auto icon =
+      std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click});
   g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
   g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
   compat::status_icon_set_visible(status_icon, true);
@@ -145,8 +145,8 @@ gboolean Tray::on_button(GtkStatusIcon* status_icon, GdkEventButton* event, gpoi
   report.button_state = down ? MouseButtonState::kDown : MouseButtonState::kUp;
 
   // The menu opens as the button goes down, like the native trays do.
-  const bool opens_menu = *button == MouseButton::kRight ||
-                          (*button == MouseButton::kLeft && icon->menu_on_left_click);
+  const bool opens_menu =
+      *button == MouseButton::kRight || (*button == MouseButton::kLeft && icon->menu_on_left_click);
   if (down && opens_menu && icon->menu != nullptr) {
     gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
   }

@@ -32,9 +32,9 @@ constexpr const char* kErrorPage =
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const std::string& source : scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
@@ -47,6 +47,7 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
     : label_(std::move(label)), sink_(sink) {
   const bool ephemeral = setup.config != nullptr && setup.config->incognito;
   WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
+  prepare_web_context(context, sink_);
   WebKitUserContentManager* content = make_content_manager(setup.init_scripts);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", content, nullptr));
@@ -56,11 +57,13 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   webkit_web_view_set_background_color(view_, &kDarkBackground);
   // WebKitGTK itself binds no zoom keys or Ctrl+wheel zoom; zoom stays at 1 unless the shell
   // sets it, so zoom_hotkeys=false needs nothing here.
+  bridge_ = std::make_unique<PageBridge>(view_, label_, sink_);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
 PageView::~PageView() {
+  bridge_.reset();
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_unref(view_);
 }
@@ -85,6 +88,18 @@ Result<void> PageView::with_native(const std::function<void(NativeWebView&)>& fu
   return success();
 }
 
+void PageView::toggle_devtools() {
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  devtools_open_ = !devtools_open_;
+  if (devtools_open_) {
+    webkit_web_inspector_show(inspector);
+  } else {
+    webkit_web_inspector_close(inspector);
+  }
+}
+
 void PageView::report(PageLoadStage stage) {
   sink_.page_load(label_, PageLoadEvent{.url = navigation_uri_, .stage = stage});
 }
@@ -100,6 +115,8 @@ void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, 
     case WEBKIT_LOAD_REDIRECTED:
       break;
     case WEBKIT_LOAD_COMMITTED:
+      // The old page's frames are gone; what is still owed to them is dropped.
+      self->bridge_->forget_frames();
       self->committed_ = true;
       if (uri != nullptr && *uri != '\0') self->navigation_uri_ = uri;
       self->report(PageLoadStage::kStarted);

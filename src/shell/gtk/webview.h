@@ -4,10 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "shell/backend.h"
+#include "shell/gtk/page_bridge.h"
 
 namespace velkaris::shell::gtk {
 
@@ -27,6 +29,8 @@ class PageView {
   Result<void> eval(std::string_view script);
   Result<std::string> url() const;
   Result<void> with_native(const std::function<void(NativeWebView&)>& function);
+  // The developer tools of the page, open or closed.
+  void toggle_devtools();
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
@@ -37,6 +41,8 @@ class PageView {
   std::string label_;
   EventSink& sink_;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<PageBridge> bridge_;
+  bool devtools_open_ = false;
   // The navigation in flight: whether its content has started to arrive, and its address.
   bool committed_ = false;
   std::string navigation_uri_;

@@ -35,8 +35,7 @@ GameWindow::GameWindow(const WindowSetup& setup, EventSink& sink)
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
   gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), logical(config_.width),
-                              logical(config_.height));
+  gtk_window_set_default_size(GTK_WINDOW(window_), logical(config_.width), logical(config_.height));
   gtk_window_set_resizable(GTK_WINDOW(window_), resizable_ ? TRUE : FALSE);
   gtk_window_set_decorated(GTK_WINDOW(window_), config_.decorations ? TRUE : FALSE);
   gtk_window_set_deletable(GTK_WINDOW(window_), config_.closable ? TRUE : FALSE);
@@ -94,10 +93,6 @@ Result<void> GameWindow::show() {
   if (!gtk_widget_get_visible(window_)) {
     if (hidden_position_) {
       gtk_window_move(GTK_WINDOW(window_), hidden_position_->first, hidden_position_->second);
-    }
-    // A fresh user time lets the window manager give the window the focus when it maps.
-    if (config_.focus && GDK_IS_X11_WINDOW(gdk_window())) {
-      gdk_x11_window_set_user_time(gdk_window(), server_time(gdk_window()));
     }
     gtk_widget_show(window_);
   }

@@ -41,6 +41,11 @@ class GameWindow {
   Result<void> set_title(std::string_view title);
   Result<bool> is_visible() const;
   Result<void> set_foreground();
+  // What pages read about the window, in physical pixels.
+  Result<WindowInfo> info();
+  Result<void> unmaximize();
+  // The web view's area within the window's client area.
+  Result<Rect> webview_bounds();
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);

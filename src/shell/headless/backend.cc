@@ -6,7 +6,10 @@
 //   window.title, window.set_title, window.is_visible, window.set_foreground,
 //   webview.eval, webview.url, webview.with_native, native.set_muted,
 //   menu_item.create, check_menu_item.create, menu.create, tray.create,
-//   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write.
+//   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write,
+//   window.info, monitor.list, monitor.primary, cursor.position, window.unmaximize,
+//   webview.bounds, webview.toggle_devtools, dialog.file, shortcut.unregister,
+//   notification.show, notification.close, path.base_directory.
 // app.quit, task.spawn, sleep and stderr.write cannot fail; they are logged for order checks.
 #include "shell/headless/backend.h"
 
@@ -63,6 +66,7 @@ void HeadlessBackend::quit(int exit_code) {
   (void)state_->record_call("app.quit", std::to_string(exit_code));
   if (!state_->exit_code) state_->exit_code = exit_code;
   state_->loop = LoopPhase::kEnded;
+  state_->pending_events.clear();
 }
 
 std::optional<std::filesystem::path> HeadlessBackend::local_data_dir() {
@@ -91,6 +95,10 @@ Result<void> HeadlessBackend::create_window(const WindowSetup& setup) {
                        scaled(config.height, state_->monitor.scale_factor) + state_->frame.height};
   window.url = config.url.href();
   window.init_scripts = setup.init_scripts;
+  window.closable = config.closable;
+  window.decorated = config.decorations;
+  window.minimizable = config.minimizable;
+  window.theme = config.theme;
   if (setup.profile_dir) window.profile_dir = setup.profile_dir->string();
   if (window.visible && config.focus) {
     for (auto& [label, other] : state_->windows) other.foreground = false;
@@ -216,8 +224,7 @@ Result<void> HeadlessBackend::set_fullscreen(std::string_view label, bool fullsc
 }
 
 Result<std::string> HeadlessBackend::title(std::string_view label) {
-  return on_window<std::string>("window.title", label, "",
-                                [](WindowState& w) { return w.title; });
+  return on_window<std::string>("window.title", label, "", [](WindowState& w) { return w.title; });
 }
 
 Result<void> HeadlessBackend::set_title(std::string_view label, std::string_view title) {
@@ -226,8 +233,7 @@ Result<void> HeadlessBackend::set_title(std::string_view label, std::string_view
 }
 
 Result<bool> HeadlessBackend::is_visible(std::string_view label) {
-  return on_window<bool>("window.is_visible", label, "",
-                         [](WindowState& w) { return w.visible; });
+  return on_window<bool>("window.is_visible", label, "", [](WindowState& w) { return w.visible; });
 }
 
 Result<void> HeadlessBackend::set_foreground(std::string_view label) {
@@ -240,9 +246,8 @@ Result<void> HeadlessBackend::set_foreground(std::string_view label) {
 }
 
 Result<void> HeadlessBackend::eval(std::string_view label, std::string_view script) {
-  return on_window<void>("webview.eval", label, script, [&](WindowState& w) {
-    w.evaluated_scripts.emplace_back(script);
-  });
+  return on_window<void>("webview.eval", label, script,
+                         [&](WindowState& w) { w.evaluated_scripts.emplace_back(script); });
 }
 
 Result<std::string> HeadlessBackend::url(std::string_view label) {
@@ -261,8 +266,8 @@ Result<void> HeadlessBackend::with_native(std::string_view label,
 
 Result<std::uint64_t> HeadlessBackend::create_menu_item(const MenuItemSpec& spec) {
   std::lock_guard lock(state_->mutex);
-  if (auto failure =
-          state_->record_call(spec.check ? "check_menu_item.create" : "menu_item.create", spec.id)) {
+  if (auto failure = state_->record_call(spec.check ? "check_menu_item.create" : "menu_item.create",
+                                         spec.id)) {
     return *failure;
   }
   const std::uint64_t handle = state_->next_handle++;
@@ -351,8 +356,8 @@ Result<DialogOutcome> HeadlessBackend::show_message_dialog(const MessageDialog& 
 
 Result<void> HeadlessBackend::start_program(std::string_view program, std::string_view argument) {
   std::lock_guard lock(state_->mutex);
-  if (auto failure =
-          state_->record_call("program.start", std::string(program) + " " + std::string(argument))) {
+  if (auto failure = state_->record_call("program.start",
+                                         std::string(program) + " " + std::string(argument))) {
     return *failure;
   }
   state_->launched.push_back(Platform::Launch{std::string(program), std::string(argument)});
@@ -387,6 +392,160 @@ void HeadlessBackend::write_stderr(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
+}
+
+Result<WindowInfo> HeadlessBackend::window_info(std::string_view label) {
+  const PhysicalSize frame = state_->frame;
+  return on_window<WindowInfo>("window.info", label, "", [&](WindowState& w) {
+    WindowInfo info;
+    // Full screen and maximised windows have no frame of their own in this model only when
+    // full screen; a maximised window keeps its title bar.
+    const bool framed = !w.fullscreen;
+    const std::uint32_t side = framed ? frame.width / 2 : 0;
+    const std::uint32_t top = framed ? frame.height - frame.width / 2 : 0;
+    info.outer_position = w.position;
+    info.outer_size = w.outer_size;
+    info.inner_position = {w.position.x + static_cast<std::int32_t>(side),
+                           w.position.y + static_cast<std::int32_t>(top)};
+    info.inner_size = {w.outer_size.width > 2 * side ? w.outer_size.width - 2 * side : 0,
+                       w.outer_size.height > top + side ? w.outer_size.height - top - side : 0};
+    info.scale_factor = w.monitor.scale_factor;
+    info.theme = w.theme == Theme::kDark ? Theme::kDark : Theme::kLight;
+    info.title = w.title;
+    info.closable = w.closable;
+    info.decorated = w.decorated;
+    info.focused = w.foreground;
+    info.fullscreen = w.fullscreen;
+    info.maximizable = w.maximizable;
+    info.maximized = w.maximized;
+    info.minimizable = w.minimizable;
+    info.minimized = w.minimized;
+    info.resizable = w.resizable;
+    info.visible = w.visible;
+    return info;
+  });
+}
+
+Result<std::vector<Monitor>> HeadlessBackend::available_monitors() {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("monitor.list", "")) return *failure;
+  return std::vector<Monitor>{state_->monitor};
+}
+
+Result<std::optional<Monitor>> HeadlessBackend::primary_monitor() {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("monitor.primary", "")) return *failure;
+  return std::optional<Monitor>(state_->monitor);
+}
+
+Result<PhysicalPosition> HeadlessBackend::cursor_position() {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("cursor.position", "")) return *failure;
+  return state_->cursor;
+}
+
+Result<void> HeadlessBackend::unmaximize(std::string_view label) {
+  return on_window<void>("window.unmaximize", label, "",
+                         [](WindowState& w) { w.maximized = false; });
+}
+
+Result<Rect> HeadlessBackend::webview_bounds(std::string_view label) {
+  Result<WindowInfo> info = window_info(label);
+  if (!info) return info.error();
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("webview.bounds", label)) return *failure;
+  return Rect{{0, 0}, info->inner_size};
+}
+
+Result<void> HeadlessBackend::toggle_devtools(std::string_view label) {
+  return on_window<void>("webview.toggle_devtools", label, "",
+                         [](WindowState& w) { w.devtools_open = !w.devtools_open; });
+}
+
+Result<std::optional<std::vector<std::string>>> HeadlessBackend::show_file_dialog(
+    const FileDialog& dialog) {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("dialog.file", dialog.title)) return *failure;
+  state_->file_dialogs.push_back(dialog);
+  // With no answer scripted the player cancels.
+  std::vector<std::string> chosen;
+  bool cancelled = true;
+  if (!state_->file_dialog_answers.empty()) {
+    cancelled = !state_->file_dialog_answers.front().has_value();
+    if (!cancelled) chosen.swap(*state_->file_dialog_answers.front());
+    state_->file_dialog_answers.pop_front();
+  }
+  if (cancelled) return std::optional<std::vector<std::string>>(std::nullopt);
+  return std::optional<std::vector<std::string>>(std::in_place, std::move(chosen));
+}
+
+Result<void> HeadlessBackend::unregister_shortcut(const Shortcut& shortcut) {
+  std::lock_guard lock(state_->mutex);
+  const std::string text = to_string(shortcut);
+  if (auto failure = state_->record_call("shortcut.unregister", text)) return *failure;
+  if (std::erase(state_->shortcuts, shortcut) == 0) {
+    return make_error("hotkey " + text + " is not registered");
+  }
+  return success();
+}
+
+Result<std::uint32_t> HeadlessBackend::show_notification(const Notification& notification) {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("notification.show", notification.title)) {
+    return *failure;
+  }
+  const auto id = static_cast<std::uint32_t>(state_->notifications.size() + 1);
+  state_->notifications.push_back(Platform::ShownNotification{id, notification, false});
+  return id;
+}
+
+Result<void> HeadlessBackend::close_notification(std::uint32_t id) {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("notification.close", std::to_string(id))) {
+    return *failure;
+  }
+  for (auto& shown : state_->notifications) {
+    if (shown.id == id) shown.closed = true;
+  }
+  return success();
+}
+
+Result<std::filesystem::path> HeadlessBackend::base_directory(BaseDirectory directory) {
+  std::lock_guard lock(state_->mutex);
+  if (auto failure = state_->record_call("path.base_directory", "")) return *failure;
+  const std::filesystem::path home = "/home/player";
+  switch (directory) {
+    case BaseDirectory::kHome:
+      return home;
+    case BaseDirectory::kConfig:
+      return home / ".config";
+    case BaseDirectory::kData:
+    case BaseDirectory::kLocalData:
+      return home / ".local/share";
+    case BaseDirectory::kCache:
+      return home / ".cache";
+    case BaseDirectory::kTemp:
+      return std::filesystem::path("/tmp");
+    case BaseDirectory::kRuntime:
+      return std::filesystem::path("/run/user/1000");
+    case BaseDirectory::kAudio:
+      return home / "Music";
+    case BaseDirectory::kDesktop:
+      return home / "Desktop";
+    case BaseDirectory::kDocument:
+      return home / "Documents";
+    case BaseDirectory::kDownload:
+      return home / "Downloads";
+    case BaseDirectory::kPicture:
+      return home / "Pictures";
+    case BaseDirectory::kPublic:
+      return home / "Public";
+    case BaseDirectory::kTemplate:
+      return home / "Templates";
+    case BaseDirectory::kVideo:
+      return home / "Videos";
+  }
+  return make_error("unknown base folder");
 }
 
 }  // namespace velkaris::shell::headless

@@ -52,10 +52,24 @@ class HeadlessBackend final : public Backend {
   void sleep(std::chrono::milliseconds duration) override;
   void write_stderr(std::string_view text) override;
 
+  Result<WindowInfo> window_info(std::string_view label) override;
+  Result<std::vector<Monitor>> available_monitors() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
+  Result<PhysicalPosition> cursor_position() override;
+  Result<void> unmaximize(std::string_view label) override;
+  Result<Rect> webview_bounds(std::string_view label) override;
+  Result<void> toggle_devtools(std::string_view label) override;
+  Result<std::optional<std::vector<std::string>>> show_file_dialog(
+      const FileDialog& dialog) override;
+  Result<void> unregister_shortcut(const Shortcut& shortcut) override;
+  Result<std::uint32_t> show_notification(const Notification& notification) override;
+  Result<void> close_notification(std::uint32_t id) override;
+  Result<std::filesystem::path> base_directory(BaseDirectory directory) override;
+
  private:
   template <class T, class Change>
-  Result<T> on_window(std::string_view operation, std::string_view label,
-                      std::string_view detail, Change change);
+  Result<T> on_window(std::string_view operation, std::string_view label, std::string_view detail,
+                      Change change);
 
   std::shared_ptr<Platform::State> state_;
 };

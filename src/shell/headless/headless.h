@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/backend.h"
 
 namespace velkaris::shell::headless {
@@ -41,6 +43,12 @@ struct WindowState {
   bool muted = false;
   std::vector<std::string> init_scripts;
   std::optional<std::string> profile_dir;
+  // As created; pages read them through the host bridge.
+  bool closable = true;
+  bool decorated = true;
+  bool minimizable = true;
+  Theme theme = Theme::kSystem;
+  bool devtools_open = false;
 };
 
 struct MenuItemState {
@@ -82,8 +90,8 @@ class Platform {
   static Platform& global();
 
   // --- Set-up before the loop starts ---
-  void set_monitor(const Monitor& monitor);          // the monitor new windows open on
-  void set_frame(PhysicalSize extra);                // frame added to inner size (default 16x39)
+  void set_monitor(const Monitor& monitor);  // the monitor new windows open on
+  void set_frame(PhysicalSize extra);        // frame added to inner size (default 16x39)
   void set_local_data_dir(std::optional<std::string> dir);  // nothing: cannot be resolved
 
   // --- Fault injection ---
@@ -108,19 +116,53 @@ class Platform {
   void on_sleep(std::function<void(std::chrono::milliseconds)> callback);
 
   // --- Events, delivered through the runtime as a real backend does ---
+  // Call them on the thread that built the application: it plays the event-loop thread. Once
+  // the loop runs (start(), or run_loop() under Builder::run()) each event is handed over at
+  // once; events raised before that wait and follow the setup hook in order, and events raised
+  // after the loop has ended are dropped. A hotkey that is not registered, or a tray that does
+  // not exist, receives nothing, as on a real desktop.
   void start();  // the loop becomes ready: windows are created, the setup hook runs
   void load_page(std::string_view label, std::string_view url);  // started, then finished
   void page_load(std::string_view label, std::string_view url, PageLoadStage stage);
   void request_close(std::string_view label);
   void window_event(std::string_view label, WindowEvent::Kind kind);
   void click_tray(MouseButton button, MouseButtonState state);
-  void press_tray(MouseButton button);  // down then up
-  void hover_tray(TrayIconEvent::Kind kind);  // kEnter, kMove or kLeave
+  void press_tray(MouseButton button);         // down then up
+  void hover_tray(TrayIconEvent::Kind kind);   // kEnter, kMove or kLeave
   void choose_menu_item(std::string_view id);  // flips a check item's tick first
-  void press_key(std::string_view shortcut);    // pressed then released
+  void press_key(std::string_view shortcut);   // pressed then released
   void shortcut_event(std::string_view shortcut, ShortcutState state);
-  void minimize(std::string_view label);        // as the player would
-  void focus_other_program();                   // the game window loses the foreground
+  void minimize(std::string_view label);  // as the player would
+  void focus_other_program();             // the game window loses the foreground
+
+  // --- The host bridge, as a script in a frame of a window's page uses it ---
+  // The frame is named by its address, which the platform reports with each call as the engine
+  // would; frames of a window are forgotten when the window loads a new page.
+  // Calls `name` with `args` and returns the answer: the value, or the rejection message.
+  Result<nlohmann::json> invoke(std::string_view window_label, std::string_view frame_url,
+                                std::string_view name,
+                                nlohmann::json args = nlohmann::json::object());
+  // Posts a raw message text; returns the host's reply text, or nothing when none came.
+  std::optional<std::string> post_message(std::string_view window_label,
+                                          std::string_view frame_url, std::string message);
+  // The events (host-to-page messages other than replies) the frame has received so far.
+  std::vector<nlohmann::json> frame_events(std::string_view window_label,
+                                           std::string_view frame_url) const;
+  // A request under the local origin, as the engine makes it for a page there.
+  LocalResponse fetch_local(std::string_view path);
+
+  // --- Scripted answers and state of the operations pages use ---
+  void set_cursor(PhysicalPosition position);
+  // File dialogs: a list of chosen paths each, or nothing for a cancelled dialog; with no
+  // answer left a dialog is cancelled.
+  void answer_file_dialogs(std::vector<std::optional<std::vector<std::string>>> answers);
+  std::vector<FileDialog> file_dialogs() const;
+  struct ShownNotification {
+    std::uint32_t id = 0;
+    Notification notification;
+    bool closed = false;
+  };
+  std::vector<ShownNotification> notifications() const;
 
   // Waits until every task started with spawn_task() has finished.
   void wait_for_tasks();

@@ -4,7 +4,8 @@ namespace velkaris::shell::headless {
 
 Result<void> HeadlessNativeAudio::set_muted(bool muted) {
   std::lock_guard lock(state_->mutex);
-  if (auto failure = state_->record_call("native.set_muted", label_ + (muted ? " true" : " false"))) {
+  if (auto failure =
+          state_->record_call("native.set_muted", label_ + (muted ? " true" : " false"))) {
     return *failure;
   }
   if (state_->set_muted_fails) return make_error("setting the muted state failed");

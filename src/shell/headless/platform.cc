@@ -197,13 +197,15 @@ void Platform::load_page(std::string_view label, std::string_view url) {
 }
 
 void Platform::page_load(std::string_view label, std::string_view url, PageLoadStage stage) {
-  state_->deliver([state = state_, label = std::string(label), url = std::string(url),
+  // The event may wait in the state's own queue: it must not own the state.
+  state_->deliver([state = state_.get(), label = std::string(label), url = std::string(url),
                    stage](EventSink& sink) {
     {
       // The web view shows the new address from the moment its page starts to arrive.
       std::lock_guard lock(state->mutex);
       if (WindowState* window = state->live_window(label)) window->url = url;
     }
+    if (stage == PageLoadStage::kStarted) forget_frames(*state, label);
     sink.page_load(label, PageLoadEvent{url, stage});
   });
 }
@@ -213,9 +215,8 @@ void Platform::request_close(std::string_view label) {
 }
 
 void Platform::window_event(std::string_view label, WindowEvent::Kind kind) {
-  state_->deliver([label = std::string(label), kind](EventSink& sink) {
-    sink.window_event(label, kind);
-  });
+  state_->deliver(
+      [label = std::string(label), kind](EventSink& sink) { sink.window_event(label, kind); });
 }
 
 namespace {
@@ -242,9 +243,8 @@ void Platform::click_tray(MouseButton button, MouseButtonState button_state) {
     event.button = button;
     event.button_state = button_state;
     // The menu pops up as the button goes down.
-    const bool opens_menu =
-        button == MouseButton::kRight ||
-        (button == MouseButton::kLeft && state_->tray->menu_on_left_click);
+    const bool opens_menu = button == MouseButton::kRight ||
+                            (button == MouseButton::kLeft && state_->tray->menu_on_left_click);
     if (button_state == MouseButtonState::kDown && opens_menu && !state_->tray->menu.empty()) {
       state_->tray->menu_open = true;
     }
@@ -283,8 +283,7 @@ void Platform::choose_menu_item(std::string_view id) {
       }
     }
   }
-  state_->deliver(
-      [id = std::string(id)](EventSink& sink) { sink.menu_event(MenuEvent{id}); });
+  state_->deliver([id = std::string(id)](EventSink& sink) { sink.menu_event(MenuEvent{id}); });
 }
 
 void Platform::press_key(std::string_view shortcut) {
@@ -301,8 +300,7 @@ void Platform::shortcut_event(std::string_view shortcut, ShortcutState key_state
     // An unregistered combination goes to whichever program has the keyboard focus.
     if (!registered) return;
   }
-  state_->deliver(
-      [parsed, key_state](EventSink& sink) { sink.shortcut_event(parsed, key_state); });
+  state_->deliver([parsed, key_state](EventSink& sink) { sink.shortcut_event(parsed, key_state); });
 }
 
 void Platform::minimize(std::string_view label) {

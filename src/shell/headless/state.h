@@ -65,6 +65,15 @@ struct Platform::State {
   std::string stderr_text;
   std::vector<std::string> calls;
 
+  // The host bridge and the operations pages use.
+  struct Frame;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<Frame>> frames;
+  std::uint64_t next_call_id = 1;
+  PhysicalPosition cursor{100, 100};
+  std::deque<std::optional<std::vector<std::string>>> file_dialog_answers;
+  std::vector<FileDialog> file_dialogs;
+  std::vector<ShownNotification> notifications;
+
   std::mutex tasks_mutex;
   std::vector<std::thread> tasks;
 
@@ -81,5 +90,8 @@ struct Platform::State {
   void run_loop_start();
   void join_tasks();
 };
+
+// A window that loads a new page has none of its old frames left.
+void forget_frames(Platform::State& state, std::string_view window_label);
 
 }  // namespace velkaris::shell::headless

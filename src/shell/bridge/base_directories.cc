@@ -1,0 +1,84 @@
+// The XDG base and user folders, read from the environment as the desktop defines them.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "shell/backend.h"
+
+namespace velkaris::shell {
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const char* value = std::getenv(name);
+  // Relative values are invalid by the XDG rules and must be ignored.
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+// A folder from ~/.config/user-dirs.dirs ("XDG_MUSIC_DIR=\"$HOME/Music\"").
+std::optional<std::filesystem::path> user_dir(const std::filesystem::path& home,
+                                              const std::filesystem::path& config,
+                                              std::string_view key) {
+  std::ifstream file(config / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind(std::string(key) + "=\"", 0) != 0 || line.back() != '"') continue;
+    std::string value = line.substr(key.size() + 2, line.size() - key.size() - 3);
+    if (value.rfind("$HOME", 0) == 0) return home / std::filesystem::path(value.substr(5)).relative_path();
+    if (!value.empty() && value[0] == '/') return std::filesystem::path(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory) {
+  const std::optional<std::filesystem::path> home = env_path("HOME");
+  if (directory == BaseDirectory::kTemp) {
+    return env_path("TMPDIR").value_or(std::filesystem::path("/tmp"));
+  }
+  if (directory == BaseDirectory::kRuntime) {
+    if (auto runtime = env_path("XDG_RUNTIME_DIR")) return *runtime;
+    return not_supported("a runtime folder without XDG_RUNTIME_DIR");
+  }
+  if (!home) return make_error("the home folder is unknown (HOME is not set)");
+  const std::filesystem::path config = env_path("XDG_CONFIG_HOME").value_or(*home / ".config");
+  const std::filesystem::path data = env_path("XDG_DATA_HOME").value_or(*home / ".local/share");
+  auto user = [&](std::string_view key, const char* fallback) -> Result<std::filesystem::path> {
+    if (auto dir = user_dir(*home, config, key)) return *dir;
+    return *home / fallback;
+  };
+  switch (directory) {
+    case BaseDirectory::kHome:
+      return *home;
+    case BaseDirectory::kConfig:
+      return config;
+    case BaseDirectory::kData:
+    case BaseDirectory::kLocalData:
+      return data;
+    case BaseDirectory::kCache:
+      return env_path("XDG_CACHE_HOME").value_or(*home / ".cache");
+    case BaseDirectory::kAudio:
+      return user("XDG_MUSIC_DIR", "Music");
+    case BaseDirectory::kDesktop:
+      return user("XDG_DESKTOP_DIR", "Desktop");
+    case BaseDirectory::kDocument:
+      return user("XDG_DOCUMENTS_DIR", "Documents");
+    case BaseDirectory::kDownload:
+      return user("XDG_DOWNLOAD_DIR", "Downloads");
+    case BaseDirectory::kPicture:
+      return user("XDG_PICTURES_DIR", "Pictures");
+    case BaseDirectory::kPublic:
+      return user("XDG_PUBLICSHARE_DIR", "Public");
+    case BaseDirectory::kTemplate:
+      return user("XDG_TEMPLATES_DIR", "Templates");
+    case BaseDirectory::kVideo:
+      return user("XDG_VIDEOS_DIR", "Videos");
+    case BaseDirectory::kTemp:
+    case BaseDirectory::kRuntime:
+      break;
+  }
+  return make_error("unknown base folder");
+}
+
+}  // namespace velkaris::shell

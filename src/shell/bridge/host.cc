@@ -1,0 +1,100 @@
+#include "shell/bridge/host.h"
+
+#include <exception>
+
+#include "shell/bridge/command.h"
+#include "shell/bridge/message.h"
+#include "shell/bridge/operations.h"
+#include "shell/bridge/permissions.h"
+#include "shell/runtime.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+void answer(const BridgeCall& call, std::optional<std::uint64_t> id, const Result<Json>& result) {
+  if (call.frame) call.frame->send(encode_reply(id, result));
+}
+
+std::string refusal(const BridgeCall& call, std::string_view operation) {
+  return std::string(operation) + " not allowed on window \"" + call.window_label +
+         "\", webview \"" + call.webview_label + "\", URL " + call.frame_url;
+}
+
+}  // namespace
+
+void Host::handle(const BridgeCall& call) {
+  Decoded decoded = decode_message(call.message);
+  if (!decoded.message) {
+    answer(call, decoded.id, make_error(decoded.error));
+    return;
+  }
+  Message& message = *decoded.message;
+  const std::uint64_t id = message.id;
+
+  if (!is_service_operation(message.cmd)) {
+    // The frame may go away before a handler that kept the responder answers.
+    std::weak_ptr<FrameChannel> frame = call.frame;
+    Responder responder([frame, id](const Result<Json>& result) {
+      if (auto target = frame.lock()) target->send(encode_reply(id, result));
+    });
+    CommandCall command(message.cmd, std::move(message.payload), responder);
+    const CommandHandler& handler = runtime_.command_handler();
+    const bool handled = handler && handler(command);
+    if (!handled) responder.reject("Command " + message.cmd + " not found");
+    return;
+  }
+
+  const PermissionSet* permissions = runtime_.context().permissions.get();
+  const CallSite site{message.cmd, call.window_label, call.webview_label, call.frame_url};
+  const bool allowed =
+      permissions && permissions->check(site, runtime_.backend().local_origin()).allowed;
+  const OperationTable& table = operation_table();
+  auto operation = table.find(message.cmd);
+  if (operation == table.end()) {
+    answer(call, id, make_error(message.cmd + " not found"));
+    return;
+  }
+  if (!allowed) {
+    answer(call, id, make_error(refusal(call, message.cmd)));
+    return;
+  }
+
+  const Json* object = std::get_if<Json>(&message.payload);
+  OperationCall operation_call{runtime_, state_, call, Args(message.cmd, object)};
+  Result<Json> result = make_error("no result");
+  try {
+    result = operation->second(operation_call);
+  } catch (const std::exception& e) {
+    // A value the argument readers let through but an operation could not take.
+    result = make_error(message.cmd + " failed: " + e.what());
+  }
+  answer(call, id, result);
+}
+
+Backend& OperationCall::backend() const { return runtime.backend(); }
+
+const OperationTable& operation_table() {
+  static const OperationTable table = [] {
+    OperationTable t;
+    add_app_operations(t);
+    add_window_operations(t);
+    add_webview_operations(t);
+    add_dialog_operations(t);
+    add_event_operations(t);
+    add_shortcut_operations(t);
+    add_path_operations(t);
+    add_shell_operations(t);
+    add_positioner_operations(t);
+    add_notification_operations(t);
+    add_resource_operations(t);
+    return t;
+  }();
+  return table;
+}
+
+Json position_json(std::int32_t x, std::int32_t y) { return Json{{"x", x}, {"y", y}}; }
+Json size_json(std::uint32_t width, std::uint32_t height) {
+  return Json{{"width", width}, {"height", height}};
+}
+
+}  // namespace velkaris::shell::bridge

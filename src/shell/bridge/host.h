@@ -1,0 +1,27 @@
+// The host side of the bridge: decodes each call, runs the access check for service
+// operations, hands application commands to the command handler, and answers the frame.
+#pragma once
+
+#include "shell/bridge/call.h"
+#include "shell/bridge/host_state.h"
+
+namespace velkaris::shell {
+class Runtime;
+}
+
+namespace velkaris::shell::bridge {
+
+class Host {
+ public:
+  explicit Host(Runtime& runtime) : runtime_(runtime) {}
+
+  // On the event-loop thread. Every call gets exactly one answer unless its frame is gone, or
+  // a command handler keeps its responder for later.
+  void handle(const BridgeCall& call);
+
+ private:
+  Runtime& runtime_;
+  HostState state_;
+};
+
+}  // namespace velkaris::shell::bridge

@@ -1,0 +1,64 @@
+// What the host operations keep between calls: event listeners, notifications, and the
+// resources pages hold by handle. Touched on the event-loop thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge/call.h"
+#include "shell/geometry.h"
+
+namespace velkaris::shell::bridge {
+
+struct EventListener {
+  std::uint64_t id = 0;
+  std::string event;
+  std::string window_label;
+  std::string webview_label;
+  std::weak_ptr<FrameChannel> frame;
+};
+
+struct ActiveNotification {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string body;
+};
+
+struct MenuNode {
+  std::string kind;  // "Menu", "Submenu", "MenuItem", "Check", "Predefined", "Icon"
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<std::string> accelerator;
+  std::optional<std::uint64_t> icon;   // an image resource
+  std::vector<std::uint64_t> items;    // menus and submenus: their items' resource ids
+};
+
+using Resource = std::variant<Image, MenuNode>;
+
+// Bounds on what pages can make the host keep.
+inline constexpr std::size_t kMaxListeners = 10000;
+inline constexpr std::size_t kMaxResources = 10000;
+inline constexpr std::size_t kMaxImageBytes = 64 * 1024 * 1024;
+
+struct HostState {
+  std::uint64_t next_id = 1;
+  std::uint64_t take_id() { return next_id++; }
+
+  std::vector<EventListener> listeners;
+  std::map<std::uint32_t, ActiveNotification> notifications;
+  std::map<std::string, nlohmann::json> notification_channels;
+  std::map<std::string, nlohmann::json> notification_action_types;
+  std::map<std::uint64_t, std::string> notification_listeners;
+  std::map<std::uint64_t, Resource> resources;
+};
+
+}  // namespace velkaris::shell::bridge

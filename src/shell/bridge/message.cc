@@ -1,0 +1,239 @@
+#include "shell/bridge/message.h"
+
+#include <array>
+
+namespace velkaris::shell::bridge {
+
+using Json = nlohmann::json;
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if ((c & 0xE0) == 0xC0) {
+      length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, min = 0x800, code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > n) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      code = (code << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+Result<Json> parse_bounded_json(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) {
+    return make_error("message of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                      std::to_string(kMaxMessageBytes) + " bytes");
+  }
+  if (!is_valid_utf8(text)) return make_error("message is not valid UTF-8");
+  if (nesting_depth(text, kMaxNestingDepth) > kMaxNestingDepth) {
+    return make_error("message nests deeper than " + std::to_string(kMaxNestingDepth) +
+                      " levels");
+  }
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return make_error(std::string("message is not valid JSON: ") + e.what());
+  }
+}
+
+namespace {
+
+std::optional<std::uint64_t> read_id(const Json& object) {
+  auto it = object.find("id");
+  if (it == object.end()) return std::nullopt;
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() <= kMaxCallId) {
+    return it->get<std::uint64_t>();
+  }
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Decoded decode_message(std::string_view text) {
+  Decoded decoded;
+  Result<Json> parsed = parse_bounded_json(text);
+  if (!parsed) {
+    decoded.error = parsed.error().message;
+    return decoded;
+  }
+  const Json& object = *parsed;
+  if (!object.is_object()) {
+    decoded.error = "message is not a JSON object";
+    return decoded;
+  }
+  decoded.id = read_id(object);
+  if (!decoded.id) {
+    decoded.error = "message has no call id (a non-negative integer \"id\")";
+    return decoded;
+  }
+  auto cmd = object.find("cmd");
+  if (cmd == object.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+    decoded.error = "message has no command name (a non-empty string \"cmd\")";
+    return decoded;
+  }
+  Message message;
+  message.id = *decoded.id;
+  message.cmd = cmd->get<std::string>();
+  auto args = object.find("args");
+  auto bytes = object.find("bytes");
+  if (args != object.end() && bytes != object.end()) {
+    decoded.error = "message has both \"args\" and \"bytes\"";
+    return decoded;
+  }
+  if (bytes != object.end()) {
+    std::optional<std::string> raw =
+        bytes->is_string() ? base64_decode(bytes->get_ref<const std::string&>()) : std::nullopt;
+    if (!raw) {
+      decoded.error = "message \"bytes\" is not a base64 string";
+      return decoded;
+    }
+    message.payload = std::move(*raw);
+  } else if (args == object.end() || args->is_null()) {
+    message.payload = Json::object();
+  } else if (args->is_object()) {
+    message.payload = std::move(*args);
+  } else {
+    decoded.error = "message \"args\" must be a JSON object, not a " + std::string(args->type_name());
+    return decoded;
+  }
+  decoded.message = std::move(message);
+  return decoded;
+}
+
+namespace {
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  std::array<int, 256> value{};
+  value.fill(-1);
+  for (std::size_t i = 0; i < kBase64Alphabet.size(); ++i) {
+    value[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int>(i);
+  }
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    int quad[4];
+    int padding = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=' && i + 4 == text.size() && k >= 2) {
+        quad[k] = 0;
+        ++padding;
+        continue;
+      }
+      if (padding > 0) return std::nullopt;  // data after padding
+      quad[k] = value[static_cast<unsigned char>(c)];
+      if (quad[k] < 0) return std::nullopt;
+    }
+    const unsigned triple = (static_cast<unsigned>(quad[0]) << 18) |
+                            (static_cast<unsigned>(quad[1]) << 12) |
+                            (static_cast<unsigned>(quad[2]) << 6) | static_cast<unsigned>(quad[3]);
+    out.push_back(static_cast<char>((triple >> 16) & 0xFF));
+    if (padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xFF));
+    if (padding < 1) out.push_back(static_cast<char>(triple & 0xFF));
+  }
+  return out;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned triple = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) triple |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) triple |= static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kBase64Alphabet[(triple >> 18) & 0x3F]);
+    out.push_back(kBase64Alphabet[(triple >> 12) & 0x3F]);
+    out.push_back(i + 1 < bytes.size() ? kBase64Alphabet[(triple >> 6) & 0x3F] : '=');
+    out.push_back(i + 2 < bytes.size() ? kBase64Alphabet[triple & 0x3F] : '=');
+  }
+  return out;
+}
+
+namespace {
+
+// Host texts (file names, titles) may hold bytes that are not UTF-8; the page gets U+FFFD.
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string encode_reply(std::optional<std::uint64_t> id, const Result<Json>& result) {
+  Json reply = Json::object();
+  reply["id"] = id ? Json(*id) : Json(nullptr);
+  reply["ok"] = result.ok();
+  if (result.ok()) {
+    reply["value"] = *result;
+  } else {
+    reply["error"] = result.error().message;
+  }
+  return dump(reply);
+}
+
+std::string encode_event(std::uint64_t listener, std::string_view event, const Json& payload) {
+  Json message = Json::object();
+  message["event"] = std::string(event);
+  message["listener"] = listener;
+  message["payload"] = payload;
+  return dump(message);
+}
+
+}  // namespace velkaris::shell::bridge

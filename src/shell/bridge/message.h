@@ -1,0 +1,63 @@
+// The wire format of the host bridge.
+//
+// Page to host, one JSON object per call:
+//   {"id": 7, "cmd": "window|title", "args": {...}}      arguments as a JSON object, or
+//   {"id": 7, "cmd": "greet", "bytes": "<base64>"}       a raw byte payload.
+// Host to page, one JSON object per reply or event:
+//   {"id": 7, "ok": true, "value": <result>}
+//   {"id": 7, "ok": false, "error": "<message>"}         "id" is null when it could not be read
+//   {"event": "<name>", "listener": 3, "payload": <value>}
+//
+// Decoding is bounded: a message over kMaxMessageBytes, nesting deeper than kMaxNestingDepth,
+// invalid UTF-8 or anything that is not such an object is rejected with a clear error before
+// it reaches any operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.h"
+
+namespace velkaris::shell::bridge {
+
+inline constexpr std::size_t kMaxMessageBytes = 16 * 1024 * 1024;
+inline constexpr int kMaxNestingDepth = 64;
+// Call ids are script numbers: integers beyond this lose precision there.
+inline constexpr std::uint64_t kMaxCallId = (std::uint64_t{1} << 53) - 1;
+
+struct Message {
+  std::uint64_t id = 0;
+  std::string cmd;
+  // The arguments: a JSON object, or the raw bytes of a byte payload.
+  std::variant<nlohmann::json, std::string> payload;
+};
+
+struct Decoded {
+  std::optional<std::uint64_t> id;  // known as soon as it could be read, for the reply
+  std::optional<Message> message;   // set: the message is well formed
+  std::string error;                // otherwise: why not
+};
+
+Decoded decode_message(std::string_view text);
+
+// JSON text under the size, depth and UTF-8 limits above.
+Result<nlohmann::json> parse_bounded_json(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+// Deepest nesting of arrays and objects, counting only up to `limit` + 1.
+int nesting_depth(std::string_view json_text, int limit);
+
+std::optional<std::string> base64_decode(std::string_view text);
+std::string base64_encode(std::string_view bytes);
+
+std::string encode_reply(std::optional<std::uint64_t> id, const Result<nlohmann::json>& result);
+std::string encode_event(std::uint64_t listener, std::string_view event,
+                         const nlohmann::json& payload);
+
+}  // namespace velkaris::shell::bridge

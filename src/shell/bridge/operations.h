@@ -1,0 +1,61 @@
+// The host operations that pages can name, whether or not the permission set opens them.
+// Every operation runs on the event-loop thread after the access check has allowed it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "shell/bridge/call.h"
+#include "shell/bridge/json_args.h"
+#include "shell/result.h"
+
+namespace velkaris::shell {
+class Backend;
+class Runtime;
+}  // namespace velkaris::shell
+
+namespace velkaris::shell::bridge {
+
+struct HostState;
+
+struct OperationCall {
+  Runtime& runtime;
+  HostState& state;
+  const BridgeCall& call;
+  Args args;
+
+  Backend& backend() const;
+  // The window the calling page is in; operations on "the window" act on it.
+  const std::string& window() const { return call.window_label; }
+};
+
+using Operation = std::function<Result<Json>(OperationCall&)>;
+using OperationTable = std::map<std::string, Operation, std::less<>>;
+
+const OperationTable& operation_table();
+
+// Each family's file adds its own.
+void add_app_operations(OperationTable& table);
+void add_window_operations(OperationTable& table);
+void add_webview_operations(OperationTable& table);
+void add_dialog_operations(OperationTable& table);
+void add_event_operations(OperationTable& table);
+void add_shortcut_operations(OperationTable& table);
+void add_path_operations(OperationTable& table);
+void add_shell_operations(OperationTable& table);
+void add_positioner_operations(OperationTable& table);
+void add_notification_operations(OperationTable& table);
+void add_resource_operations(OperationTable& table);  // image, menu, tray, resources
+
+// Common results.
+Json position_json(std::int32_t x, std::int32_t y);
+Json size_json(std::uint32_t width, std::uint32_t height);
+
+// Ends the operation with the error of a failed step.
+#define VELKARIS_TRY(var, expr)        \
+  auto var = (expr);                   \
+  if (!var) return var.error()
+
+}  // namespace velkaris::shell::bridge

@@ -1,0 +1,168 @@
+// System notifications for pages. Permission is always granted: the permission set decides
+// which pages may notify. Scheduled notifications do not exist here, so nothing is pending.
+#include "shell/backend.h"
+#include "shell/bridge/host_state.h"
+#include "shell/bridge/operations.h"
+#include "shell/runtime.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+Result<void> need_service(OperationCall& call) {
+  if (!call.runtime.has_service(Service::kNotification)) {
+    return make_error("the notification service is not registered");
+  }
+  return success();
+}
+
+Result<Json> show(OperationCall& call, const Json& options) {
+  const Args args(call.args.command(), &options);
+  VELKARIS_TRY(title, args.string("title"));
+  VELKARIS_TRY(body, args.optional_string("body"));
+  VELKARIS_TRY(icon, args.optional_string("icon"));
+  const Notification notification{*title, *body, *icon};
+  VELKARIS_TRY(id, call.backend().show_notification(notification));
+  call.state.notifications[*id] = ActiveNotification{*id, *title, body->value_or("")};
+  return Json(*id);
+}
+
+// Ids as a list of numbers, or of {"id": n} objects.
+Result<std::vector<std::uint32_t>> ids_of(OperationCall& call) {
+  VELKARIS_TRY(list, call.args.array("notifications"));
+  std::vector<std::uint32_t> ids;
+  for (const Json& entry : *list) {
+    const Json& id = entry.is_object() && entry.contains("id") ? entry["id"] : entry;
+    if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
+        id.get<std::int64_t>() > 0xFFFFFFFFll) {
+      return call.args.error("notifications", "invalid type: " + describe_value(id) +
+                                                  ", expected a notification id");
+    }
+    ids.push_back(static_cast<std::uint32_t>(id.get<std::int64_t>()));
+  }
+  return ids;
+}
+
+Result<Json> close_all(OperationCall& call, const std::vector<std::uint32_t>& ids) {
+  for (std::uint32_t id : ids) {
+    if (call.state.notifications.erase(id) == 0) continue;
+    VELKARIS_TRY(done, call.backend().close_notification(id));
+  }
+  return Json(nullptr);
+}
+
+Operation with_service(Operation operation) {
+  return [operation](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(service, need_service(call));
+    return operation(call);
+  };
+}
+
+}  // namespace
+
+void add_notification_operations(OperationTable& t) {
+  const Operation notify = [](OperationCall& call) -> Result<Json> {
+    // The arguments themselves, or wrapped as {"options": {...}}.
+    if (call.args.has("options")) {
+      VELKARIS_TRY(options, call.args.object("options"));
+      return show(call, *options);
+    }
+    VELKARIS_TRY(title, call.args.string("title"));
+    Json options = Json::object();
+    options["title"] = *title;
+    for (const char* key : {"body", "icon"}) {
+      if (call.args.has(key)) {
+        VELKARIS_TRY(value, call.args.value(key));
+        options[key] = *value;
+      }
+    }
+    return show(call, options);
+  };
+  t["notification|notify"] = with_service(notify);
+  t["notification|show"] = with_service(notify);
+  t["notification|batch"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(list, call.args.array("notifications"));
+    Json ids = Json::array();
+    for (const Json& options : *list) {
+      if (!options.is_object()) {
+        return call.args.error("notifications", "invalid type: " + describe_value(options) +
+                                                    ", expected a map");
+      }
+      VELKARIS_TRY(id, show(call, options));
+      ids.push_back(*id);
+    }
+    return ids;
+  });
+  t["notification|cancel"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(ids, ids_of(call));
+    return close_all(call, *ids);
+  });
+  t["notification|remove_active"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(ids, ids_of(call));
+    return close_all(call, *ids);
+  });
+  t["notification|get_pending"] =
+      with_service([](OperationCall&) -> Result<Json> { return Json::array(); });
+  t["notification|get_active"] = with_service([](OperationCall& call) -> Result<Json> {
+    Json list = Json::array();
+    for (const auto& [id, active] : call.state.notifications) {
+      list.push_back(Json{{"id", id}, {"title", active.title}, {"body", active.body}});
+    }
+    return list;
+  });
+  t["notification|is_permission_granted"] =
+      with_service([](OperationCall&) -> Result<Json> { return Json(true); });
+  for (const char* name : {"notification|permission_state", "notification|check_permissions",
+                           "notification|request_permission"}) {
+    t[name] = with_service([](OperationCall&) -> Result<Json> { return Json("granted"); });
+  }
+  t["notification|create_channel"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(id, call.args.string("id"));
+    VELKARIS_TRY(name, call.args.string("name"));
+    if (call.state.notification_channels.size() >= kMaxResources) {
+      return make_error("too many notification channels");
+    }
+    Json channel = Json{{"id", *id}, {"name", *name}};
+    for (const char* key : {"description", "importance", "visibility", "sound", "vibration"}) {
+      if (call.args.has(key)) {
+        VELKARIS_TRY(value, call.args.value(key));
+        channel[key] = *value;
+      }
+    }
+    call.state.notification_channels[*id] = std::move(channel);
+    return Json(nullptr);
+  });
+  t["notification|delete_channel"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(id, call.args.string("id"));
+    call.state.notification_channels.erase(*id);
+    return Json(nullptr);
+  });
+  t["notification|list_channels"] = with_service([](OperationCall& call) -> Result<Json> {
+    Json list = Json::array();
+    for (const auto& [id, channel] : call.state.notification_channels) list.push_back(channel);
+    return list;
+  });
+  t["notification|register_action_types"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(types, call.args.array("types"));
+    for (const Json& type : *types) {
+      if (!type.is_object() || !type.contains("id") || !type["id"].is_string()) {
+        return call.args.error("types", "each action type needs a string `id`");
+      }
+      if (call.state.notification_action_types.size() >= kMaxResources) {
+        return make_error("too many action types");
+      }
+      call.state.notification_action_types[type["id"].get<std::string>()] = type;
+    }
+    return Json(nullptr);
+  });
+  t["notification|register_listener"] = with_service([](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(event, call.args.string("event"));
+    if (call.state.notification_listeners.size() >= kMaxListeners) {
+      return make_error("too many notification listeners");
+    }
+    const std::uint64_t id = call.state.take_id();
+    call.state.notification_listeners[id] = *event;
+    return Json(id);
+  });
+}
+
+}  // namespace velkaris::shell::bridge

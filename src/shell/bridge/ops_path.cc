@@ -1,0 +1,142 @@
+// Path computations for pages. Nothing here touches the file system: the operations only work
+// out names, so they open no file-system access.
+#include <cctype>
+#include <filesystem>
+
+#include "shell/backend.h"
+#include "shell/bridge/operations.h"
+#include "shell/runtime.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "AppData", "app_data" and "appdata" all name the same folder.
+std::string folded(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '_' || c == '-') continue;
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+struct NamedBase {
+  std::string_view name;
+  BaseDirectory base;
+  std::string_view below_app;  // for the application's own folders: "" (none) or a sub-path
+  bool app = false;
+};
+
+constexpr NamedBase kBases[] = {
+    {"audio", BaseDirectory::kAudio, "", false},
+    {"cache", BaseDirectory::kCache, "", false},
+    {"config", BaseDirectory::kConfig, "", false},
+    {"data", BaseDirectory::kData, "", false},
+    {"localdata", BaseDirectory::kLocalData, "", false},
+    {"desktop", BaseDirectory::kDesktop, "", false},
+    {"document", BaseDirectory::kDocument, "", false},
+    {"download", BaseDirectory::kDownload, "", false},
+    {"home", BaseDirectory::kHome, "", false},
+    {"picture", BaseDirectory::kPicture, "", false},
+    {"public", BaseDirectory::kPublic, "", false},
+    {"runtime", BaseDirectory::kRuntime, "", false},
+    {"temp", BaseDirectory::kTemp, "", false},
+    {"template", BaseDirectory::kTemplate, "", false},
+    {"video", BaseDirectory::kVideo, "", false},
+    {"appconfig", BaseDirectory::kConfig, "", true},
+    {"appdata", BaseDirectory::kData, "", true},
+    {"applocaldata", BaseDirectory::kLocalData, "", true},
+    {"appcache", BaseDirectory::kCache, "", true},
+    {"applog", BaseDirectory::kLocalData, "logs", true},
+};
+
+Result<fs::path> base_directory(OperationCall& call) {
+  VELKARIS_TRY(name, call.args.string("directory"));
+  const std::string key = folded(*name);
+  for (const NamedBase& base : kBases) {
+    if (base.name != key) continue;
+    VELKARIS_TRY(path, call.backend().base_directory(base.base));
+    if (!base.app) return *path;
+    fs::path app = *path / call.runtime.context().config.identifier;
+    if (!base.below_app.empty()) app /= base.below_app;
+    return app;
+  }
+  return call.args.error("directory", "unknown base directory `" + *name + "`");
+}
+
+// Lexical normalisation without a trailing separator ("a/b/" -> "a/b"), "." for nothing.
+std::string normalized(const fs::path& path) {
+  std::string text = path.lexically_normal().generic_string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text.empty() ? "." : text;
+}
+
+}  // namespace
+
+void add_path_operations(OperationTable& t) {
+  t["path|base_directory"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, base_directory(call));
+    return Json(path->string());
+  };
+  t["path|resolve_directory"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(base, base_directory(call));
+    VELKARIS_TRY(relative, call.args.optional_string("path"));
+    fs::path path = *base;
+    if (*relative && !(*relative)->empty()) {
+      const fs::path below(**relative);
+      if (below.is_absolute()) {
+        return call.args.error("path", "path must be relative to the base directory");
+      }
+      path /= below;
+    }
+    return Json(normalized(path));
+  };
+  t["path|join"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(parts, call.args.array("paths"));
+    fs::path path;
+    for (const Json& part : *parts) {
+      if (!part.is_string()) {
+        return call.args.error("paths", "invalid type: " + describe_value(part) +
+                                            ", expected a string");
+      }
+      path /= part.get<std::string>();
+    }
+    return Json(normalized(path));
+  };
+  t["path|normalize"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, call.args.string("path"));
+    return Json(normalized(*path));
+  };
+  t["path|dirname"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, call.args.string("path"));
+    const fs::path parent = fs::path(normalized(*path)).parent_path();
+    if (parent.empty()) return make_error("path \"" + *path + "\" has no parent");
+    return Json(parent.generic_string());
+  };
+  t["path|basename"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, call.args.string("path"));
+    VELKARIS_TRY(ext, call.args.optional_string("ext"));
+    std::string name = fs::path(normalized(*path)).filename().string();
+    if (name.empty() || name == "/" || name == "." || name == "..") {
+      return make_error("path \"" + *path + "\" has no base name");
+    }
+    if (*ext && name.size() > (*ext)->size() && name.ends_with(**ext)) {
+      name.resize(name.size() - (*ext)->size());
+    }
+    return Json(name);
+  };
+  t["path|extname"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, call.args.string("path"));
+    const std::string extension = fs::path(normalized(*path)).extension().string();
+    if (extension.size() <= 1) return make_error("path \"" + *path + "\" has no extension");
+    return Json(extension.substr(1));
+  };
+  t["path|is_absolute"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(path, call.args.string("path"));
+    return Json(fs::path(*path).is_absolute());
+  };
+}
+
+}  // namespace velkaris::shell::bridge

@@ -1,0 +1,305 @@
+// Host-side resources that pages hold by handle (images and menus), and their release.
+// Menus are kept as a model here; showing them (pop-up, application or window menu) and the
+// tray from pages are not offered by the current backends.
+#include <algorithm>
+
+#include "shell/backend.h"
+#include "shell/bridge/host_state.h"
+#include "shell/bridge/message.h"
+#include "shell/bridge/operations.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = "rid") {
+  VELKARIS_TRY(rid, call.args.integer(key));
+  if (*rid <= 0) return call.args.error(key, "resource ids are positive");
+  return static_cast<std::uint64_t>(*rid);
+}
+
+template <class T>
+Result<T*> resource(OperationCall& call, std::uint64_t rid, std::string_view kind) {
+  auto it = call.state.resources.find(rid);
+  T* value = it == call.state.resources.end() ? nullptr : std::get_if<T>(&it->second);
+  if (!value) return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
+  return value;
+}
+
+Result<std::uint64_t> add_resource(OperationCall& call, Resource resource) {
+  if (call.state.resources.size() >= kMaxResources) {
+    return make_error("too many resources (" + std::to_string(kMaxResources) +
+                      "); release some with resources|close");
+  }
+  const std::uint64_t rid = call.state.take_id();
+  call.state.resources.emplace(rid, std::move(resource));
+  return rid;
+}
+
+bool is_container(const MenuNode& node) { return node.kind == "Menu" || node.kind == "Submenu"; }
+
+Result<MenuNode*> menu_item(OperationCall& call) {
+  VELKARIS_TRY(rid, rid_of(call));
+  return resource<MenuNode>(call, *rid, "menu item");
+}
+
+Result<MenuNode*> container(OperationCall& call) {
+  VELKARIS_TRY(node, menu_item(call));
+  if (!is_container(**node)) return make_error("the resource is not a menu or submenu");
+  return *node;
+}
+
+// The items to add to a menu: existing menu items, and no menu inside itself.
+Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t parent) {
+  VELKARIS_TRY(list, call.args.array("items"));
+  std::vector<std::uint64_t> items;
+  for (const Json& entry : *list) {
+    if (!entry.is_number_integer() || entry.get<std::int64_t>() <= 0) {
+      return call.args.error("items", "invalid type: " + describe_value(entry) +
+                                          ", expected a resource id");
+    }
+    const auto rid = static_cast<std::uint64_t>(entry.get<std::int64_t>());
+    VELKARIS_TRY(node, resource<MenuNode>(call, rid, "menu item"));
+    if (rid == parent || (*node)->kind == "Menu") {
+      return call.args.error("items", "a menu cannot hold itself or a top-level menu");
+    }
+    items.push_back(rid);
+  }
+  return items;
+}
+
+Json item_json(OperationCall& call, std::uint64_t rid) {
+  auto it = call.state.resources.find(rid);
+  const MenuNode* node = it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
+  if (!node) return Json(nullptr);
+  return Json{{"rid", rid}, {"kind", node->kind}, {"id", node->id}};
+}
+
+Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuNode& menu,
+                                                const std::string& id, int depth) {
+  if (depth > 32) return std::optional<std::uint64_t>();
+  for (std::uint64_t rid : menu.items) {
+    auto it = call.state.resources.find(rid);
+    const MenuNode* node = it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
+    if (!node) continue;
+    if (node->id == id) return std::optional<std::uint64_t>(rid);
+    if (is_container(*node)) {
+      VELKARIS_TRY(found, find_by_id(call, *node, id, depth + 1));
+      if (*found) return *found;
+    }
+  }
+  return std::optional<std::uint64_t>();
+}
+
+Operation unsupported(std::string what) {
+  return [what](OperationCall&) -> Result<Json> { return not_supported(what); };
+}
+
+void add_image_operations(OperationTable& t) {
+  t["image|new"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(encoded, call.args.string("rgba"));
+    VELKARIS_TRY(width, call.args.integer("width"));
+    VELKARIS_TRY(height, call.args.integer("height"));
+    if (*width <= 0 || *height <= 0 || *width > 16384 || *height > 16384) {
+      return call.args.error("width", "image sizes run from 1 to 16384 pixels");
+    }
+    std::optional<std::string> rgba = base64_decode(*encoded);
+    if (!rgba) return call.args.error("rgba", "expected base64 text");
+    if (rgba->size() != static_cast<std::size_t>(*width * *height * 4) ||
+        rgba->size() > kMaxImageBytes) {
+      return call.args.error("rgba", "expected width * height * 4 bytes of pixels");
+    }
+    Image image{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height),
+                std::move(*rgba)};
+    VELKARIS_TRY(rid, add_resource(call, std::move(image)));
+    return Json(*rid);
+  };
+  t["image|from_bytes"] = unsupported("decoding images");
+  t["image|from_path"] = unsupported("decoding images");
+  t["image|rgba"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(rid, rid_of(call));
+    VELKARIS_TRY(image, resource<Image>(call, *rid, "image"));
+    return Json(base64_encode((*image)->rgba));
+  };
+  t["image|size"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(rid, rid_of(call));
+    VELKARIS_TRY(image, resource<Image>(call, *rid, "image"));
+    return size_json((*image)->width, (*image)->height);
+  };
+}
+
+void add_menu_operations(OperationTable& t) {
+  t["menu|new"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(kind, call.args.string("kind"));
+    static constexpr std::string_view kKinds[] = {"Menu",  "Submenu",    "MenuItem",
+                                                  "Check", "Predefined", "Icon"};
+    if (std::find(std::begin(kKinds), std::end(kKinds), *kind) == std::end(kKinds)) {
+      return call.args.error("kind", "unknown variant `" + *kind + "`");
+    }
+    VELKARIS_TRY(options, call.args.optional_object("options"));
+    const Json empty = Json::object();
+    const Args o(call.args.command(), *options ? &**options : &empty);
+    MenuNode node;
+    node.kind = *kind;
+    VELKARIS_TRY(id, o.optional_string("id"));
+    VELKARIS_TRY(text, o.optional_string("text"));
+    VELKARIS_TRY(enabled, o.optional_boolean("enabled"));
+    VELKARIS_TRY(checked, o.optional_boolean("checked"));
+    VELKARIS_TRY(accelerator, o.optional_string("accelerator"));
+    const std::uint64_t own = call.state.next_id;
+    if (o.has("items")) {
+      const OperationCall inner{call.runtime, call.state, call.call, o};
+      VELKARIS_TRY(items, items_of(const_cast<OperationCall&>(inner), own));
+      if (!is_container(node)) return o.error("items", "only menus and submenus hold items");
+      node.items = std::move(*items);
+    }
+    node.id = id->value_or("velkaris-menu-" + std::to_string(own));
+    node.text = text->value_or("");
+    node.enabled = enabled->value_or(true);
+    node.checked = checked->value_or(false);
+    node.accelerator = *accelerator;
+    const std::string node_id = node.id;
+    VELKARIS_TRY(rid, add_resource(call, std::move(node)));
+    return Json{{"rid", *rid}, {"id", node_id}};
+  };
+  t["menu|create_default"] = [](OperationCall& call) -> Result<Json> {
+    MenuNode menu{"Menu", "velkaris-default-menu", "", true, false, std::nullopt, std::nullopt, {}};
+    for (const char* title : {"File", "Edit", "View", "Window", "Help"}) {
+      MenuNode submenu{"Submenu", title, title, true, false, std::nullopt, std::nullopt, {}};
+      VELKARIS_TRY(rid, add_resource(call, std::move(submenu)));
+      menu.items.push_back(*rid);
+    }
+    VELKARIS_TRY(rid, add_resource(call, std::move(menu)));
+    return Json{{"rid", *rid}, {"id", "velkaris-default-menu"}};
+  };
+  t["menu|get"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(menu, container(call));
+    VELKARIS_TRY(id, call.args.string("id"));
+    VELKARIS_TRY(found, find_by_id(call, **menu, *id, 0));
+    return *found ? item_json(call, **found) : Json(nullptr);
+  };
+  auto add_items = [](OperationCall& call, std::optional<std::int64_t> position) -> Result<Json> {
+    VELKARIS_TRY(rid, rid_of(call));
+    VELKARIS_TRY(menu, container(call));
+    VELKARIS_TRY(items, items_of(call, *rid));
+    std::vector<std::uint64_t>& list = (*menu)->items;
+    const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        position.value_or(static_cast<std::int64_t>(list.size())), 0,
+        static_cast<std::int64_t>(list.size())));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
+    return Json(nullptr);
+  };
+  t["menu|append"] = [add_items](OperationCall& call) { return add_items(call, std::nullopt); };
+  t["menu|prepend"] = [add_items](OperationCall& call) { return add_items(call, 0); };
+  t["menu|insert"] = [add_items](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(position, call.args.integer("position"));
+    return add_items(call, *position);
+  };
+  t["menu|remove"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(menu, container(call));
+    VELKARIS_TRY(item, rid_of(call, "item"));
+    auto& list = (*menu)->items;
+    auto it = std::find(list.begin(), list.end(), *item);
+    if (it == list.end()) return make_error("the item is not in the menu");
+    list.erase(it);
+    return Json(nullptr);
+  };
+  t["menu|remove_at"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(menu, container(call));
+    VELKARIS_TRY(position, call.args.integer("position"));
+    auto& list = (*menu)->items;
+    if (*position < 0 || static_cast<std::size_t>(*position) >= list.size()) return Json(nullptr);
+    const std::uint64_t removed = list[static_cast<std::size_t>(*position)];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
+    return item_json(call, removed);
+  };
+  t["menu|items"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(menu, container(call));
+    Json list = Json::array();
+    for (std::uint64_t rid : (*menu)->items) list.push_back(item_json(call, rid));
+    return list;
+  };
+  t["menu|text"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    return Json((*node)->text);
+  };
+  t["menu|set_text"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    VELKARIS_TRY(text, call.args.string("text"));
+    (*node)->text = *text;
+    return Json(nullptr);
+  };
+  t["menu|is_enabled"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    return Json((*node)->enabled);
+  };
+  t["menu|set_enabled"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    VELKARIS_TRY(enabled, call.args.boolean("enabled"));
+    (*node)->enabled = *enabled;
+    return Json(nullptr);
+  };
+  t["menu|is_checked"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    return Json((*node)->checked);
+  };
+  t["menu|set_checked"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    VELKARIS_TRY(checked, call.args.boolean("checked"));
+    if ((*node)->kind != "Check") return make_error("only check items can be checked");
+    (*node)->checked = *checked;
+    return Json(nullptr);
+  };
+  t["menu|set_accelerator"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    VELKARIS_TRY(accelerator, call.args.optional_string("accelerator"));
+    (*node)->accelerator = *accelerator;
+    return Json(nullptr);
+  };
+  t["menu|set_icon"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(node, menu_item(call));
+    VELKARIS_TRY(icon, call.args.optional_integer("icon"));
+    if (*icon) {
+      VELKARIS_TRY(image, resource<Image>(call, static_cast<std::uint64_t>(**icon), "image"));
+      (*node)->icon = static_cast<std::uint64_t>(**icon);
+    } else {
+      (*node)->icon.reset();
+    }
+    return Json(nullptr);
+  };
+  t["menu|popup"] = unsupported("showing menus from pages");
+  t["menu|set_as_app_menu"] = unsupported("application menus");
+  t["menu|set_as_window_menu"] = unsupported("window menus from pages");
+  // Help and window-list menus exist on macOS only; elsewhere setting them has no effect.
+  for (const char* name : {"menu|set_as_help_menu", "menu|set_as_window_list_menu"}) {
+    t[name] = [](OperationCall& call) -> Result<Json> {
+      VELKARIS_TRY(menu, container(call));
+      return Json(nullptr);
+    };
+  }
+}
+
+void add_tray_operations(OperationTable& t) {
+  for (const char* name :
+       {"tray|new", "tray|get_by_id", "tray|remove_by_id", "tray|set_icon",
+        "tray|set_icon_as_template", "tray|set_menu", "tray|set_show_menu_on_left_click",
+        "tray|set_temp_dir_path", "tray|set_title", "tray|set_tooltip", "tray|set_visible"}) {
+    t[name] = unsupported("tray icons from pages");
+  }
+}
+
+}  // namespace
+
+void add_resource_operations(OperationTable& t) {
+  add_image_operations(t);
+  add_menu_operations(t);
+  add_tray_operations(t);
+  t["resources|close"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(rid, rid_of(call));
+    if (call.state.resources.erase(*rid) == 0) {
+      return make_error("no resource with id " + std::to_string(*rid));
+    }
+    return Json(nullptr);
+  };
+}
+
+}  // namespace velkaris::shell::bridge

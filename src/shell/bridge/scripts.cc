@@ -1,0 +1,296 @@
+#include "shell/bridge/scripts.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "shell/bridge/operations.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+constexpr std::string_view kCoreScript = R"JS((() => {
+  "use strict";
+  if (Object.prototype.hasOwnProperty.call(window, "__VELKARIS__")) return;
+  const transport = (@TRANSPORT@);
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+
+  const receive = (text) => {
+    let message;
+    try {
+      message = JSON.parse(text);
+    } catch (_) {
+      return;
+    }
+    if (message === null || typeof message !== "object") return;
+    if (typeof message.event === "string") {
+      const handler = listeners.get(message.listener);
+      if (handler) {
+        try {
+          handler({ event: message.event, id: message.listener, payload: message.payload });
+        } catch (e) {
+          console.error(e);
+        }
+      }
+      return;
+    }
+    const call = pending.get(message.id);
+    if (!call) return;
+    pending.delete(message.id);
+    if (message.ok) call.resolve(message.value);
+    else call.reject(message.error);
+  };
+
+  const toBase64 = (bytes) => {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+
+  const invoke = (cmd, args = {}) =>
+    new Promise((resolve, reject) => {
+      if (!transport) {
+        reject("the host bridge is not available in this page");
+        return;
+      }
+      const id = nextId++;
+      const message = { id, cmd: String(cmd) };
+      if (args instanceof ArrayBuffer) message.bytes = toBase64(new Uint8Array(args));
+      else if (ArrayBuffer.isView(args))
+        message.bytes = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+      else message.args = args;
+      let text;
+      try {
+        text = JSON.stringify(message);
+      } catch (e) {
+        reject(String(e));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      try {
+        transport.send(text);
+      } catch (e) {
+        pending.delete(id);
+        reject(String(e));
+      }
+    });
+  if (transport) transport.receive(receive);
+
+  const wrap = (family, operations) => {
+    const object = {};
+    for (const [method, name] of operations) object[method] = (args) => invoke(name, args);
+    return object;
+  };
+  const api = { core: Object.freeze({ invoke }) };
+  for (const [family, operations] of @FAMILIES@) api[family] = wrap(family, operations);
+  if (api.event) {
+    api.event.listen = async (event, handler) => {
+      const id = await invoke("event|listen", { event });
+      listeners.set(id, handler);
+      return () => {
+        listeners.delete(id);
+        return invoke("event|unlisten", { event, id });
+      };
+    };
+    api.event.once = async (event, handler) => {
+      const unlisten = await api.event.listen(event, (e) => {
+        unlisten();
+        handler(e);
+      });
+      return unlisten;
+    };
+    api.event.emit = (event, payload) => invoke("event|emit", { event, payload });
+    api.event.emitTo = (target, event, payload) =>
+      invoke("event|emit_to", { target, event, payload });
+  }
+  for (const key of Object.keys(api)) Object.freeze(api[key]);
+  Object.defineProperty(window, "__VELKARIS__", {
+    value: Object.freeze(api),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
+)JS";
+
+constexpr std::string_view kNotificationScript = R"JS((() => {
+  "use strict";
+  const invoke = window.__VELKARIS__.core.invoke;
+  class Notification extends EventTarget {
+    constructor(title, options = {}) {
+      super();
+      this.title = String(title);
+      this.body = options.body === undefined ? "" : String(options.body);
+      this.icon = options.icon === undefined ? "" : String(options.icon);
+      this.tag = options.tag === undefined ? "" : String(options.tag);
+      this.data = options.data === undefined ? null : options.data;
+      this.onclick = null;
+      this.onshow = null;
+      this.onerror = null;
+      this.onclose = null;
+      const args = { title: this.title, body: this.body };
+      if (this.icon) args.icon = this.icon;
+      invoke("notification|notify", args).then(
+        (id) => {
+          this._id = id;
+          const event = new Event("show");
+          this.dispatchEvent(event);
+          if (typeof this.onshow === "function") this.onshow(event);
+        },
+        (error) => {
+          const event = new Event("error");
+          this.dispatchEvent(event);
+          if (typeof this.onerror === "function") this.onerror(event);
+          console.error(error);
+        });
+    }
+    close() {
+      if (this._id === undefined) return;
+      invoke("notification|cancel", { notifications: [this._id] }).catch(() => {});
+      const event = new Event("close");
+      this.dispatchEvent(event);
+      if (typeof this.onclose === "function") this.onclose(event);
+    }
+    static get permission() {
+      return "granted";
+    }
+    static requestPermission(callback) {
+      const answer = invoke("notification|request_permission", {}).catch(() => "denied");
+      if (typeof callback === "function") answer.then(callback);
+      return answer;
+    }
+  }
+  Object.defineProperty(window, "Notification", {
+    value: Notification,
+    writable: true,
+    configurable: true,
+  });
+})();
+)JS";
+
+constexpr std::string_view kDialogScript = R"JS((() => {
+  "use strict";
+  const invoke = window.__VELKARIS__.core.invoke;
+  const text = (value) => (value === undefined ? "" : String(value));
+  window.alert = (message) => {
+    invoke("dialog|message", { message: text(message) }).catch((e) => console.error(e));
+  };
+  // The native question answers later: the page gets a promise of the answer.
+  window.confirm = (message) => invoke("dialog|confirm", { message: text(message) });
+})();
+)JS";
+
+constexpr std::string_view kShellScript = R"JS((() => {
+  "use strict";
+  const invoke = window.__VELKARIS__.core.invoke;
+  const schemes = ["http://", "https://", "mailto:", "tel:"];
+  document.addEventListener("click", (event) => {
+    const start = event.target instanceof Element ? event.target : event.target?.parentElement;
+    const link = start ? start.closest("a") : null;
+    if (!(link instanceof HTMLAnchorElement) || link.target !== "_blank") return;
+    const address = link.href;
+    if (!schemes.some((scheme) => address.startsWith(scheme))) return;
+    event.preventDefault();
+    invoke("shell|open", { path: address }).catch((e) => console.error(e));
+  });
+})();
+)JS";
+
+bool has(const std::vector<Service>& services, Service service) {
+  return std::find(services.begin(), services.end(), service) != services.end();
+}
+
+// "is_fullscreen" -> "isFullscreen".
+std::string camel(std::string_view snake) {
+  std::string out;
+  bool upper = false;
+  for (char c : snake) {
+    if (c == '_') {
+      upper = true;
+    } else {
+      out.push_back(upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      upper = false;
+    }
+  }
+  return out;
+}
+
+// Families whose wrappers exist only when their service is registered.
+std::optional<Service> service_of(std::string_view family) {
+  if (family == "dialog") return Service::kDialog;
+  if (family == "notification") return Service::kNotification;
+  if (family == "positioner") return Service::kPositioner;
+  if (family == "shell") return Service::kShell;
+  return std::nullopt;
+}
+
+std::string families_literal(const std::vector<Service>& services) {
+  std::map<std::string, std::vector<std::string>> families;
+  for (const auto& [name, operation] : operation_table()) {
+    const std::string_view text = name;
+    const std::size_t bar = text.find('|');
+    const std::string family(text.substr(0, bar));
+    if (auto service = service_of(family); service && !has(services, *service)) continue;
+    families[family].push_back("[\"" + camel(text.substr(bar + 1)) + "\",\"" +
+                               std::string(text) + "\"]");
+  }
+  std::string out = "[";
+  for (const auto& [family, operations] : families) {
+    if (out.size() > 1) out += ',';
+    out += "[\"" + family + "\",[";
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      if (i) out += ',';
+      out += operations[i];
+    }
+    out += "]]";
+  }
+  return out + "]";
+}
+
+void replace(std::string& text, std::string_view placeholder, std::string_view value) {
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::string core_script(std::string_view transport, const std::vector<Service>& services) {
+  std::string script(kCoreScript);
+  replace(script, "@TRANSPORT@", transport.empty() ? "null" : transport);
+  replace(script, "@FAMILIES@", families_literal(services));
+  return script;
+}
+
+std::vector<std::string> service_scripts(const std::vector<Service>& services) {
+  std::vector<std::string> scripts;
+  // In registration order, as each service adds its own.
+  for (Service service : services) {
+    switch (service) {
+      case Service::kNotification:
+        scripts.emplace_back(kNotificationScript);
+        break;
+      case Service::kDialog:
+        scripts.emplace_back(kDialogScript);
+        break;
+      case Service::kShell:
+        scripts.emplace_back(kShellScript);
+        break;
+      case Service::kPositioner:
+        break;
+    }
+  }
+  return scripts;
+}
+
+std::vector<std::string> page_scripts(std::string_view transport,
+                                      const std::vector<Service>& services) {
+  std::vector<std::string> scripts{core_script(transport, services)};
+  for (std::string& script : service_scripts(services)) scripts.push_back(std::move(script));
+  return scripts;
+}
+
+}  // namespace velkaris::shell::bridge

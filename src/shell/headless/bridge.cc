@@ -1,0 +1,134 @@
+// The host bridge on the headless platform: frames that call the host and receive its
+// answers and events, the local origin, and the scripted answers of the page operations.
+#include <mutex>
+
+#include "shell/bridge/message.h"
+#include "shell/headless/state.h"
+
+namespace velkaris::shell::headless {
+
+struct Platform::State::Frame final : bridge::FrameChannel {
+  void send(std::string message) override {
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(message));
+  }
+  std::mutex mutex;
+  std::vector<std::string> messages;
+};
+
+namespace {
+
+std::shared_ptr<Platform::State::Frame> frame_for(Platform::State& state,
+                                                  std::string_view window_label,
+                                                  std::string_view frame_url) {
+  std::lock_guard lock(state.mutex);
+  auto& frame = state.frames[{std::string(window_label), std::string(frame_url)}];
+  if (!frame) frame = std::make_shared<Platform::State::Frame>();
+  return frame;
+}
+
+bool is_event(const nlohmann::json& message) {
+  return message.is_object() && message.contains("event");
+}
+
+}  // namespace
+
+void forget_frames(Platform::State& state, std::string_view window_label) {
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.frames, [&](const auto& entry) { return entry.first.first == window_label; });
+}
+
+std::optional<std::string> Platform::post_message(std::string_view window_label,
+                                                  std::string_view frame_url,
+                                                  std::string message) {
+  std::shared_ptr<State::Frame> frame = frame_for(*state_, window_label, frame_url);
+  std::size_t seen = 0;
+  {
+    std::lock_guard lock(frame->mutex);
+    seen = frame->messages.size();
+  }
+  bridge::BridgeCall call{std::string(window_label), std::string(window_label),
+                          std::string(frame_url), std::move(message), frame};
+  state_->deliver([call = std::move(call)](EventSink& sink) mutable {
+    sink.bridge_call(std::move(call));
+  });
+  std::lock_guard lock(frame->mutex);
+  for (std::size_t i = seen; i < frame->messages.size(); ++i) {
+    const nlohmann::json parsed = nlohmann::json::parse(frame->messages[i], nullptr, false);
+    if (!is_event(parsed)) return frame->messages[i];
+  }
+  return std::nullopt;
+}
+
+Result<nlohmann::json> Platform::invoke(std::string_view window_label, std::string_view frame_url,
+                                        std::string_view name, nlohmann::json args) {
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    id = state_->next_call_id++;
+  }
+  nlohmann::json message{{"id", id}, {"cmd", std::string(name)}, {"args", std::move(args)}};
+  std::optional<std::string> reply =
+      post_message(window_label, frame_url,
+                   message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!reply) return make_error("no answer from the host");
+  const nlohmann::json parsed = nlohmann::json::parse(*reply);
+  if (parsed.value("id", nlohmann::json()) != nlohmann::json(id)) {
+    return make_error("answer for another call: " + *reply);
+  }
+  if (parsed.at("ok").get<bool>()) return parsed.at("value");
+  return make_error(parsed.at("error").get<std::string>());
+}
+
+std::vector<nlohmann::json> Platform::frame_events(std::string_view window_label,
+                                                   std::string_view frame_url) const {
+  std::shared_ptr<State::Frame> frame;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->frames.find({std::string(window_label), std::string(frame_url)});
+    if (it == state_->frames.end()) return {};
+    frame = it->second;
+  }
+  std::vector<nlohmann::json> events;
+  std::lock_guard lock(frame->mutex);
+  for (const std::string& text : frame->messages) {
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    if (is_event(parsed)) events.push_back(std::move(parsed));
+  }
+  return events;
+}
+
+LocalResponse Platform::fetch_local(std::string_view path) {
+  EventSink* sink = nullptr;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("local.request", path)) {
+      return LocalResponse{500, "text/plain", failure->message};
+    }
+    sink = state_->sink;
+  }
+  if (sink == nullptr) return LocalResponse{};
+  return sink->local_request(path);
+}
+
+void Platform::set_cursor(PhysicalPosition position) {
+  std::lock_guard lock(state_->mutex);
+  state_->cursor = position;
+}
+
+void Platform::answer_file_dialogs(std::vector<std::optional<std::vector<std::string>>> answers) {
+  std::lock_guard lock(state_->mutex);
+  for (auto& answer : answers) state_->file_dialog_answers.push_back(std::move(answer));
+}
+
+std::vector<FileDialog> Platform::file_dialogs() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->file_dialogs;
+}
+
+std::vector<Platform::ShownNotification> Platform::notifications() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->notifications;
+}
+
+}  // namespace velkaris::shell::headless

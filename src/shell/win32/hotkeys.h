@@ -1,0 +1,35 @@
+// System-wide hotkeys: RegisterHotKey on a message window of their own, on the loop thread.
+// Windows reports presses only; the release is noticed by watching the key until it goes up.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <optional>
+
+#include "shell/backend.h"
+
+namespace velkaris::shell::win32 {
+
+class Hotkeys {
+ public:
+  explicit Hotkeys(EventSink& sink);
+  ~Hotkeys();
+  Hotkeys(const Hotkeys&) = delete;
+  Hotkeys& operator=(const Hotkeys&) = delete;
+
+  Result<void> add(const Shortcut& shortcut);
+  Result<void> remove(const Shortcut& shortcut);
+
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void handle(UINT message, WPARAM wparam);
+
+  HWND owner_ = nullptr;
+  EventSink& sink_;
+  std::map<int, Shortcut> registered_;  // only the ones the system gave us
+  int next_id_ = 1;
+  // The hotkey whose key is still down, watched for its release.
+  std::optional<int> held_;
+};
+
+}  // namespace velkaris::shell::win32

@@ -1,0 +1,103 @@
+#include "shell/win32/loop.h"
+
+namespace velkaris::shell::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"VelkarisLoop";
+constexpr UINT kRunPosted = WM_APP + 1;
+constexpr UINT kQuit = WM_APP + 2;
+
+}  // namespace
+
+MessageLoop::MessageLoop() = default;
+
+MessageLoop::~MessageLoop() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+bool MessageLoop::init() {
+  thread_id_ = GetCurrentThreadId();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &MessageLoop::window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);
+  hwnd_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          wc.hInstance, nullptr);
+  if (hwnd_ == nullptr) return false;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return true;
+}
+
+int MessageLoop::run(const std::function<void()>& first) {
+  first();
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return exit_code_;
+}
+
+void MessageLoop::quit(int exit_code) {
+  PostMessageW(hwnd_, kQuit, static_cast<WPARAM>(exit_code), 0);
+}
+
+void MessageLoop::post(std::function<void()> function) {
+  {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(function));
+  }
+  PostMessageW(hwnd_, kRunPosted, 0, 0);
+}
+
+void MessageLoop::run_posted() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(posted_);
+  }
+  for (auto& function : batch) function();
+}
+
+void MessageLoop::wait_dispatching(HANDLE handle) {
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT,
+                                                   MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The outer loop must still see it; stop pumping and just wait.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        WaitForSingleObject(handle, INFINITE);
+        return;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+LRESULT CALLBACK MessageLoop::window_proc(HWND hwnd, UINT message, WPARAM wparam,
+                                          LPARAM lparam) {
+  auto* self = reinterpret_cast<MessageLoop*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr) {
+    if (message == kRunPosted) {
+      self->run_posted();
+      return 0;
+    }
+    if (message == kQuit) {
+      if (!self->quitting_) {
+        self->quitting_ = true;
+        self->exit_code_ = static_cast<int>(wparam);
+        PostQuitMessage(self->exit_code_);
+      }
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace velkaris::shell::win32

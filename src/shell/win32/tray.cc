@@ -1,0 +1,260 @@
+#include "shell/win32/tray.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "shell/win32/icon.h"
+#include "shell/win32/text.h"
+
+namespace velkaris::shell::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"VelkarisTray";
+constexpr UINT kIconMessage = WM_APP + 10;
+constexpr UINT kIconId = 1;
+constexpr UINT_PTR kHoverTimer = 0x7e2;
+constexpr UINT kHoverPollMs = 100;
+// Menu command ids are 16-bit; handles double as ids.
+constexpr std::uint64_t kLastHandle = 0x7fff;
+
+NOTIFYICONDATAW icon_data(HWND hwnd) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = hwnd;
+  data.uID = kIconId;
+  return data;
+}
+
+}  // namespace
+
+Tray::Tray(EventSink& sink) : sink_(sink) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Tray::window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);
+  // Top-level (never shown): message-only windows do not receive broadcasts.
+  hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                          nullptr, wc.hInstance, nullptr);
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  // An elevated process would otherwise not hear Explorer's broadcast.
+  if (hwnd_ != nullptr && taskbar_created_ != 0) {
+    ChangeWindowMessageFilterEx(hwnd_, taskbar_created_, MSGFLT_ALLOW, nullptr);
+  }
+}
+
+Tray::~Tray() {
+  if (icon_) {
+    NOTIFYICONDATAW data = icon_data(hwnd_);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    if (icon_->picture != nullptr) DestroyIcon(icon_->picture);
+  }
+  for (const auto& [handle, menu] : menus_) DestroyMenu(menu);
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+Result<std::uint64_t> Tray::create_item(const MenuItemSpec& spec) {
+  if (next_handle_ > kLastHandle) return make_error("too many menu items");
+  if (spec.label.empty()) return make_error("a menu item needs a label");
+  const std::uint64_t handle = next_handle_++;
+  items_.emplace(handle, Item{spec});
+  return handle;
+}
+
+Result<std::uint64_t> Tray::create_menu(const std::vector<std::uint64_t>& items) {
+  if (next_handle_ > kLastHandle) return make_error("too many menus");
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return make_error("cannot create a menu");
+  for (std::uint64_t handle : items) {
+    auto found = items_.find(handle);
+    if (found == items_.end()) {
+      DestroyMenu(menu);
+      return make_error("unknown menu item");
+    }
+    const MenuItemSpec& spec = found->second.spec;
+    UINT flags = MF_STRING;
+    if (!spec.enabled) flags |= MF_GRAYED;
+    if (spec.check && spec.checked) flags |= MF_CHECKED;
+    std::wstring label = widen(spec.label);
+    if (spec.accelerator) label += L"\t" + widen(*spec.accelerator);
+    if (!AppendMenuW(menu, flags, static_cast<UINT_PTR>(handle), label.c_str())) {
+      DestroyMenu(menu);
+      return make_error("cannot add an item to a menu");
+    }
+  }
+  const std::uint64_t handle = next_handle_++;
+  menus_.emplace(handle, menu);
+  return handle;
+}
+
+Result<void> Tray::create_icon(const TraySpec& spec) {
+  if (hwnd_ == nullptr) return make_error("the tray window could not be created");
+  if (icon_) return make_error("the application has a tray icon already");
+  Icon icon;
+  icon.spec = spec;
+  if (spec.icon) icon.picture = make_icon(*spec.icon);
+  if (spec.menu) {
+    auto found = menus_.find(*spec.menu);
+    if (found == menus_.end()) return make_error("unknown menu");
+    icon.menu = found->second;
+  }
+  icon_ = std::move(icon);
+  if (!add_icon()) return make_error("the notification area refused the icon");
+  return success();
+}
+
+bool Tray::add_icon() {
+  NOTIFYICONDATAW data = icon_data(hwnd_);
+  data.uFlags = NIF_MESSAGE | NIF_SHOWTIP;
+  data.uCallbackMessage = kIconMessage;
+  if (icon_->picture != nullptr) {
+    data.uFlags |= NIF_ICON;
+    data.hIcon = icon_->picture;
+  }
+  if (icon_->spec.tooltip) {
+    data.uFlags |= NIF_TIP;
+    const std::wstring tip = widen(*icon_->spec.tooltip).substr(0, std::size(data.szTip) - 1);
+    tip.copy(data.szTip, tip.size());
+  }
+  if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+  data.uVersion = NOTIFYICON_VERSION_4;
+  Shell_NotifyIconW(NIM_SETVERSION, &data);
+  return true;
+}
+
+LRESULT CALLBACK Tray::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<Tray*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr) return self->handle(message, wparam, lparam);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT Tray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kIconMessage && icon_) {
+    // Version 4: the event in the low word of lparam, the mouse position in wparam.
+    on_icon_message(LOWORD(lparam), POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+    return 0;
+  }
+  if (message == WM_TIMER && wparam == kHoverTimer) {
+    check_hover();
+    return 0;
+  }
+  if (message == taskbar_created_ && taskbar_created_ != 0) {
+    if (icon_) add_icon();
+    return 0;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+void Tray::on_icon_message(UINT event, POINT at) {
+  switch (event) {
+    case WM_LBUTTONDOWN:
+      click(MouseButton::kLeft, MouseButtonState::kDown, at);
+      if (icon_->spec.menu_on_left_click) pop_up_menu(at);
+      break;
+    case WM_LBUTTONUP:
+      click(MouseButton::kLeft, MouseButtonState::kUp, at);
+      break;
+    case WM_RBUTTONDOWN:
+      click(MouseButton::kRight, MouseButtonState::kDown, at);
+      pop_up_menu(at);
+      break;
+    case WM_RBUTTONUP:
+      click(MouseButton::kRight, MouseButtonState::kUp, at);
+      break;
+    case WM_MBUTTONDOWN:
+      click(MouseButton::kMiddle, MouseButtonState::kDown, at);
+      break;
+    case WM_MBUTTONUP:
+      click(MouseButton::kMiddle, MouseButtonState::kUp, at);
+      break;
+    case WM_MOUSEMOVE: {
+      TrayIconEvent move;
+      if (!icon_->hovering) {
+        // The shell reports no enter or leave for notification icons: the first move is the
+        // enter, and the leave is noticed by watching the cursor.
+        icon_->hovering = true;
+        SetTimer(hwnd_, kHoverTimer, kHoverPollMs, nullptr);
+        TrayIconEvent enter;
+        enter.kind = TrayIconEvent::Kind::kEnter;
+        send(enter, at);
+      }
+      move.kind = TrayIconEvent::Kind::kMove;
+      send(move, at);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Tray::click(MouseButton button, MouseButtonState state, POINT at) {
+  TrayIconEvent event;
+  event.kind = TrayIconEvent::Kind::kClick;
+  event.button = button;
+  event.button_state = state;
+  send(event, at);
+}
+
+void Tray::send(TrayIconEvent event, POINT at) {
+  event.id = icon_->spec.id;
+  event.position = PhysicalPosition{at.x, at.y};
+  event.icon_rect = icon_rect();
+  sink_.tray_icon_event(event);
+}
+
+Rect Tray::icon_rect() const {
+  NOTIFYICONIDENTIFIER id{};
+  id.cbSize = sizeof id;
+  id.hWnd = hwnd_;
+  id.uID = kIconId;
+  RECT rect{};
+  if (FAILED(Shell_NotifyIconGetRect(&id, &rect))) return {};
+  return Rect{PhysicalPosition{rect.left, rect.top},
+              PhysicalSize{static_cast<std::uint32_t>(rect.right - rect.left),
+                           static_cast<std::uint32_t>(rect.bottom - rect.top)}};
+}
+
+void Tray::check_hover() {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const Rect rect = icon_rect();
+  const bool inside = rect.size.width != 0 && cursor.x >= rect.position.x &&
+                      cursor.y >= rect.position.y &&
+                      cursor.x < rect.position.x + static_cast<LONG>(rect.size.width) &&
+                      cursor.y < rect.position.y + static_cast<LONG>(rect.size.height);
+  if (inside || !icon_) return;
+  KillTimer(hwnd_, kHoverTimer);
+  icon_->hovering = false;
+  TrayIconEvent leave;
+  leave.kind = TrayIconEvent::Kind::kLeave;
+  send(leave, cursor);
+}
+
+void Tray::pop_up_menu(POINT at) {
+  if (icon_->menu == nullptr) return;
+  HMENU menu = icon_->menu;
+  // Without the foreground the menu would not close when the player clicks elsewhere.
+  SetForegroundWindow(hwnd_);
+  const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
+                     (GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+  const auto chosen =
+      static_cast<std::uint64_t>(TrackPopupMenuEx(menu, flags, at.x, at.y, hwnd_, nullptr));
+  PostMessageW(hwnd_, WM_NULL, 0, 0);
+  auto item = items_.find(chosen);
+  if (chosen == 0 || item == items_.end()) return;
+  MenuItemSpec& spec = item->second.spec;
+  if (spec.check) {
+    spec.checked = !spec.checked;
+    for (const auto& [handle, each] : menus_) {
+      CheckMenuItem(each, static_cast<UINT>(chosen),
+                    MF_BYCOMMAND | (spec.checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+  }
+  sink_.menu_event(MenuEvent{spec.id});
+}
+
+}  // namespace velkaris::shell::win32

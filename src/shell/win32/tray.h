@@ -1,0 +1,60 @@
+// Menus and the notification-area (tray) icon: Shell_NotifyIconW with version 4 callbacks,
+// owned by a hidden top-level window of its own so that it hears Explorer's TaskbarCreated
+// broadcast and puts the icon back after Explorer restarts.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "shell/backend.h"
+
+namespace velkaris::shell::win32 {
+
+class Tray {
+ public:
+  explicit Tray(EventSink& sink);
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  Result<std::uint64_t> create_item(const MenuItemSpec& spec);
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items);
+  // One icon per application. A refused icon is an error, but the icon is kept and offered
+  // again when Explorer restarts.
+  Result<void> create_icon(const TraySpec& spec);
+
+ private:
+  struct Item {
+    MenuItemSpec spec;
+  };
+  struct Icon {
+    TraySpec spec;
+    HICON picture = nullptr;
+    HMENU menu = nullptr;
+    bool hovering = false;
+  };
+
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  bool add_icon();
+  void on_icon_message(UINT event, POINT at);
+  void click(MouseButton button, MouseButtonState state, POINT at);
+  void send(TrayIconEvent event, POINT at);
+  void pop_up_menu(POINT at);
+  void check_hover();
+  Rect icon_rect() const;
+
+  EventSink& sink_;
+  HWND hwnd_ = nullptr;
+  UINT taskbar_created_ = 0;
+  std::map<std::uint64_t, Item> items_;
+  std::map<std::uint64_t, HMENU> menus_;
+  std::uint64_t next_handle_ = 1;
+  std::optional<Icon> icon_;
+};
+
+}  // namespace velkaris::shell::win32

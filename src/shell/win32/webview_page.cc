@@ -1,0 +1,416 @@
+#include "shell/win32/webview_page.h"
+
+#include <shlwapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "shell/bridge/call.h"
+#include "shell/bridge/local_origin.h"
+#include "shell/win32/com.h"
+#include "shell/win32/missing_runtime.h"
+#include "shell/win32/text.h"
+
+namespace velkaris::shell::win32 {
+namespace {
+
+// The page's background until its first paint: the game's own dark colour, no white flash.
+constexpr wv2::Color kBackground{255, 0x12, 0x12, 0x16};
+constexpr wchar_t kLocalFilter[] = L"http://velkaris.localhost/*";
+
+HRESULT hresult_of(void* raw) {
+  return static_cast<HRESULT>(reinterpret_cast<std::uintptr_t>(raw) & 0xffffffffu);
+}
+
+std::string describe(std::string_view what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return std::string(what) + " (error " + code + ")";
+}
+
+Result<wv2::CreateEnvironmentWithOptions> load_loader() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return make_error("cannot find the program's folder");
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find_last_of(L"\\/") + 1);
+  path += L"WebView2Loader.dll";
+  HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (loader == nullptr) return make_error("WebView2Loader.dll is missing next to velkaris.exe");
+  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptions>(reinterpret_cast<void*>(
+      GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+  if (create == nullptr) return make_error("WebView2Loader.dll is not a WebView2 loader");
+  return create;
+}
+
+// Everything the engine's callbacks need; they hold it weakly, so a callback that arrives after
+// the window has gone does nothing.
+struct State {
+  std::string label;
+  std::string window_label;
+  EventSink* sink = nullptr;
+  MessageLoop* loop = nullptr;
+  HWND parent = nullptr;
+  std::wstring profile_dir;
+  std::vector<std::wstring> init_scripts;
+  std::wstring start_url;
+  wv2::CreateEnvironmentWithOptions create_environment = nullptr;
+
+  Ref<wv2::Environment> environment;
+  Ref<wv2::Controller> controller;
+  Ref<wv2::CoreWebView2> view;
+  std::string pending_url;
+  // Counts the documents the view has shown; a reply for an earlier one is dropped.
+  std::uint64_t document = 0;
+  // Set while the first creation is awaited: a failure then, or why the runtime is unusable.
+  std::string failure;
+  bool runtime_unusable = false;
+  HANDLE created = nullptr;
+};
+
+void finish_creation(State& state) {
+  if (state.created != nullptr) SetEvent(state.created);
+}
+
+std::string source_of(State& state) {
+  LPWSTR source = nullptr;
+  if (state.view && SUCCEEDED(state.view->vtbl->get_Source(state.view.get(), &source))) {
+    std::string url = narrow(take_string(source));
+    if (!url.empty()) return url;
+  }
+  return state.pending_url;
+}
+
+class TopFrame final : public bridge::FrameChannel {
+ public:
+  TopFrame(std::weak_ptr<State> state, std::uint64_t document)
+      : state_(std::move(state)), document_(document) {}
+  void send(std::string message) override {
+    auto state = state_.lock();
+    if (!state || !state->view || state->document != document_) return;
+    state->view->vtbl->PostWebMessageAsString(state->view.get(), widen(message).c_str());
+  }
+
+ private:
+  std::weak_ptr<State> state_;
+  std::uint64_t document_;
+};
+
+using EventFunction = std::function<void(State&, void* args)>;
+
+// Registers an event handler through `add`, holding the state weakly.
+template <class Add>
+void on_event(const std::shared_ptr<State>& state, Add add, EventFunction function) {
+  wv2::EventRegistrationToken token{};
+  auto handler = make_handler([weak = std::weak_ptr<State>(state),
+                               function = std::move(function)](void*, void* args) -> HRESULT {
+    if (auto locked = weak.lock()) function(*locked, args);
+    return S_OK;
+  });
+  add(state->view.get(), handler.get(), &token);
+}
+
+void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
+  Ref<wv2::WebResourceRequest> request;
+  if (FAILED(args->vtbl->get_Request(args, request.out())) || !request) return;
+  LPWSTR raw_uri = nullptr;
+  if (FAILED(request->vtbl->get_Uri(request.get(), &raw_uri))) return;
+  const std::string uri = narrow(take_string(raw_uri));
+  // The filter is a wildcard; only the exact local host is ours.
+  if (!bridge::is_local_page(uri, bridge::kHttpLocalOrigin)) return;
+  std::string path = uri.substr(bridge::kHttpLocalOrigin.root.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+
+  const LocalResponse response = state.sink->local_request(path);
+  IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                      static_cast<UINT>(response.body.size()));
+  const std::wstring reason = response.status == 200 ? L"OK" : L"Not Found";
+  std::wstring headers;
+  if (!response.content_type.empty()) headers = L"Content-Type: " + widen(response.content_type);
+  Ref<wv2::WebResourceResponse> answer;
+  if (SUCCEEDED(state.environment->vtbl->CreateWebResourceResponse(
+          state.environment.get(), stream, response.status, reason.c_str(), headers.c_str(),
+          answer.out()))) {
+    args->vtbl->put_Response(args, answer.get());
+  }
+  if (stream != nullptr) stream->Release();
+}
+
+void start(const std::shared_ptr<State>& state);
+
+void attach_events(const std::shared_ptr<State>& state) {
+  auto* vtbl = state->view->vtbl;
+  on_event(state, vtbl->add_NavigationStarting, [](State& s, void* raw) {
+    auto* args = static_cast<wv2::NavigationStartingArgs*>(raw);
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->vtbl->get_Uri(args, &uri))) s.pending_url = narrow(take_string(uri));
+  });
+  on_event(state, vtbl->add_ContentLoading, [](State& s, void*) {
+    ++s.document;
+    s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kStarted});
+  });
+  on_event(state, vtbl->add_NavigationCompleted, [](State& s, void*) {
+    s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kFinished});
+  });
+  on_event(state, vtbl->add_ProcessFailed, [weak = std::weak_ptr<State>(state)](State& s,
+                                                                              void* raw) {
+    auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
+    int kind = -1;
+    args->vtbl->get_ProcessFailedKind(args, &kind);
+    if (kind == wv2::kBrowserProcessExited) {
+      // The whole engine is gone: build a new one in the same window, at the same page.
+      if (!s.pending_url.empty()) s.start_url = widen(s.pending_url);
+      if (s.controller) s.controller->vtbl->Close(s.controller.get());
+      s.view.reset();
+      s.controller.reset();
+      s.environment.reset();
+      if (auto locked = weak.lock()) start(locked);
+    } else if (kind == wv2::kRenderProcessExited || kind == wv2::kRenderProcessUnresponsive) {
+      s.view->vtbl->Reload(s.view.get());
+    }
+  });
+  on_event(state, vtbl->add_WebMessageReceived,
+           [weak = std::weak_ptr<State>(state)](State& s, void* raw) {
+             auto* args = static_cast<wv2::WebMessageReceivedArgs*>(raw);
+             LPWSTR source = nullptr;
+             LPWSTR message = nullptr;
+             if (FAILED(args->vtbl->get_Source(args, &source))) return;
+             const std::string frame_url = narrow(take_string(source));
+             // Messages that are not text are not bridge calls.
+             if (FAILED(args->vtbl->TryGetWebMessageAsString(args, &message))) return;
+             bridge::BridgeCall call;
+             call.window_label = s.window_label;
+             call.webview_label = s.label;
+             call.frame_url = frame_url;
+             call.message = narrow(take_string(message));
+             call.frame = std::make_shared<TopFrame>(weak, s.document);
+             s.sink->bridge_call(std::move(call));
+           });
+  on_event(state, vtbl->add_WebResourceRequested, [](State& s, void* raw) {
+    serve_local(s, static_cast<wv2::WebResourceRequestedArgs*>(raw));
+  });
+}
+
+void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
+  state->controller = Ref<wv2::Controller>::share(created);
+  auto* controller = state->controller.get();
+  if (FAILED(controller->vtbl->get_CoreWebView2(controller, state->view.out())) || !state->view) {
+    state->failure = "the web view has no core object";
+    return;
+  }
+  wv2::CoreWebView2* view = state->view.get();
+  {
+    Ref<wv2::CoreWebView2_8> audio;
+    if (FAILED(view->vtbl->QueryInterface(view, wv2::kIidCoreWebView2_8,
+                                          reinterpret_cast<void**>(audio.out())))) {
+      state->runtime_unusable = true;
+      state->failure = "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)";
+      return;
+    }
+  }
+  Ref<wv2::Controller> controller2;
+  if (SUCCEEDED(controller->vtbl->QueryInterface(controller, wv2::kIidController2,
+                                                 reinterpret_cast<void**>(controller2.out())))) {
+    controller2->vtbl->put_DefaultBackgroundColor(controller2.get(), kBackground);
+  }
+  Ref<wv2::Settings> settings;
+  if (SUCCEEDED(view->vtbl->get_Settings(view, settings.out())) && settings) {
+    // Browser accelerator keys (Ctrl+R) stay on, as they are by default.
+    settings->vtbl->put_IsZoomControlEnabled(settings.get(), FALSE);
+    settings->vtbl->put_IsWebMessageEnabled(settings.get(), TRUE);
+  }
+  RECT client{};
+  GetClientRect(state->parent, &client);
+  controller->vtbl->put_Bounds(controller, client);
+  controller->vtbl->put_IsVisible(controller, TRUE);
+
+  attach_events(state);
+  for (const std::wstring& script : state->init_scripts) {
+    view->vtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(), nullptr);
+  }
+  view->vtbl->AddWebResourceRequestedFilter(view, kLocalFilter, wv2::kWebResourceContextAll);
+  view->vtbl->Navigate(view, state->start_url.c_str());
+}
+
+// Creates the environment and then the controller, asynchronously; finish_creation() when done.
+void start(const std::shared_ptr<State>& state) {
+  auto on_controller = make_handler([weak = std::weak_ptr<State>(state)](void* result,
+                                                                         void* created) {
+    auto state = weak.lock();
+    if (!state) return S_OK;
+    if (FAILED(hresult_of(result)) || created == nullptr) {
+      state->failure = describe("cannot create the web view", hresult_of(result));
+    } else {
+      attach(state, static_cast<wv2::Controller*>(created));
+    }
+    finish_creation(*state);
+    return S_OK;
+  });
+  auto on_environment = make_handler([weak = std::weak_ptr<State>(state),
+                                      on_controller](void* result, void* created) {
+    auto state = weak.lock();
+    if (!state) return S_OK;
+    if (FAILED(hresult_of(result)) || created == nullptr) {
+      state->runtime_unusable = true;
+      state->failure = describe("no WebView2 runtime is installed", hresult_of(result));
+      finish_creation(*state);
+      return S_OK;
+    }
+    state->environment = Ref<wv2::Environment>::share(static_cast<wv2::Environment*>(created));
+    const HRESULT started = state->environment->vtbl->CreateCoreWebView2Controller(
+        state->environment.get(), state->parent, on_controller.get());
+    if (FAILED(started)) {
+      state->failure = describe("cannot create the web view", started);
+      finish_creation(*state);
+    }
+    return S_OK;
+  });
+  const HRESULT started = state->create_environment(
+      nullptr, state->profile_dir.empty() ? nullptr : state->profile_dir.c_str(), nullptr,
+      on_environment.get());
+  if (FAILED(started)) {
+    state->runtime_unusable = true;
+    state->failure = describe("no WebView2 runtime is installed", started);
+    finish_creation(*state);
+  }
+}
+
+class NativeAudioImpl final : public NativeAudio {
+ public:
+  explicit NativeAudioImpl(wv2::CoreWebView2_8* view) : view_(view) {}
+  Result<void> set_muted(bool muted) override {
+    const HRESULT result = view_->vtbl->put_IsMuted(view_, muted ? TRUE : FALSE);
+    if (FAILED(result)) return make_error(describe("cannot set IsMuted", result));
+    return success();
+  }
+
+ private:
+  wv2::CoreWebView2_8* view_;
+};
+
+class NativeCoreViewImpl final : public NativeCoreView {
+ public:
+  explicit NativeCoreViewImpl(wv2::CoreWebView2* view) : view_(view) {}
+  Result<NativeAudio*> audio() override {
+    if (FAILED(view_->vtbl->QueryInterface(view_, wv2::kIidCoreWebView2_8,
+                                           reinterpret_cast<void**>(audio_view_.out())))) {
+      return make_error("the web view cannot be muted (no ICoreWebView2_8)");
+    }
+    audio_.emplace(audio_view_.get());
+    return &*audio_;
+  }
+
+ private:
+  wv2::CoreWebView2* view_;
+  Ref<wv2::CoreWebView2_8> audio_view_;
+  std::optional<NativeAudioImpl> audio_;
+};
+
+class NativeWebViewImpl final : public NativeWebView {
+ public:
+  explicit NativeWebViewImpl(wv2::Controller* controller) : controller_(controller) {}
+  Result<NativeCoreView*> core_view() override {
+    if (FAILED(controller_->vtbl->get_CoreWebView2(controller_, view_.out())) || !view_) {
+      return make_error("the controller has no core web view");
+    }
+    core_.emplace(view_.get());
+    return &*core_;
+  }
+
+ private:
+  wv2::Controller* controller_;
+  Ref<wv2::CoreWebView2> view_;
+  std::optional<NativeCoreViewImpl> core_;
+};
+
+class WebViewPage final : public Page {
+ public:
+  explicit WebViewPage(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  ~WebViewPage() override {
+    if (state_->controller) state_->controller->vtbl->Close(state_->controller.get());
+  }
+
+  void resize(const RECT& client) override {
+    if (state_->controller) {
+      state_->controller->vtbl->put_Bounds(state_->controller.get(), client);
+    }
+  }
+  void focus() override {
+    if (state_->controller) {
+      state_->controller->vtbl->MoveFocus(state_->controller.get(), 0);  // programmatic
+    }
+  }
+  Result<void> eval(std::string_view script) override {
+    if (!state_->view) return make_error("the web view is not running");
+    const HRESULT result =
+        state_->view->vtbl->ExecuteScript(state_->view.get(), widen(script).c_str(), nullptr);
+    if (FAILED(result)) return make_error(describe("cannot run the script", result));
+    return success();
+  }
+  Result<std::string> url() override {
+    if (!state_->view) return make_error("the web view is not running");
+    return source_of(*state_);
+  }
+  Result<void> with_native(const std::function<void(NativeWebView&)>& function) override {
+    if (!state_->controller) return make_error("the web view is not running");
+    NativeWebViewImpl native(state_->controller.get());
+    function(native);
+    return success();
+  }
+  Result<void> toggle_devtools() override {
+    if (!state_->view) return make_error("the web view is not running");
+    state_->view->vtbl->OpenDevToolsWindow(state_->view.get());
+    return success();
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace
+
+std::string webview_bridge_transport() {
+  return "(window.chrome && window.chrome.webview) ? {"
+         "send: (text) => window.chrome.webview.postMessage(text), "
+         "receive: (fn) => window.chrome.webview.addEventListener('message', "
+         "(event) => fn(event.data))} : null";
+}
+
+Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
+  Result<wv2::CreateEnvironmentWithOptions> loader = load_loader();
+  if (!loader) end_for_missing_runtime(loader.error().message, *context.loop);
+
+  auto state = std::make_shared<State>();
+  state->label = context.label;
+  state->window_label = context.label;
+  state->sink = context.sink;
+  state->loop = context.loop;
+  state->parent = context.parent;
+  if (context.setup->profile_dir) state->profile_dir = context.setup->profile_dir->wstring();
+  for (const std::string& script : context.setup->init_scripts) {
+    state->init_scripts.push_back(widen(script));
+  }
+  state->start_url = widen(context.setup->config->url.href());
+  state->create_environment = *loader;
+
+  // Wait here (still dispatching) so that the page is loading when the window is handed over.
+  state->created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  start(state);
+  context.loop->wait_dispatching(state->created);
+  CloseHandle(state->created);
+  state->created = nullptr;
+
+  if (state->runtime_unusable) end_for_missing_runtime(state->failure, *context.loop);
+  if (!state->failure.empty()) return make_error(state->failure);
+  return std::unique_ptr<Page>(std::make_unique<WebViewPage>(std::move(state)));
+}
+
+}  // namespace velkaris::shell::win32

@@ -1,0 +1,16 @@
+// The game window's web view: Microsoft Edge WebView2, through the loader DLL that ships
+// next to the program.
+#pragma once
+
+#include "shell/win32/page.h"
+
+namespace velkaris::shell::win32 {
+
+// Creates the web view and starts loading the window's first page before it returns. Ends the
+// process (after telling the player) when there is no usable WebView2 runtime.
+Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context);
+
+// The bridge's transport in pages: WebView2's message channel.
+std::string webview_bridge_transport();
+
+}  // namespace velkaris::shell::win32

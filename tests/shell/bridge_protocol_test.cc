@@ -1,0 +1,220 @@
+// The bridge as pages reach it: messages, answers, refusals, frames and bad input.
+
+#include <string>
+
+#include "bridge_test_app.h"
+#include "shell/bridge/message.h"
+
+namespace velkaris::shell::testing {
+namespace {
+
+using nlohmann::json;
+
+class BridgeProtocolTest : public BridgeTest {
+ protected:
+  // The reply to a raw message text from the game page.
+  json post(std::string message) {
+    auto reply = platform.post_message("main", kSitePage, std::move(message));
+    if (!reply) {
+      ADD_FAILURE() << "no reply";
+      return json();
+    }
+    return json::parse(*reply);
+  }
+  void expect_rejected(std::string message, std::string_view contains) {
+    const json reply = post(std::move(message));
+    EXPECT_EQ(reply["ok"], false) << reply;
+    EXPECT_NE(reply.value("error", "").find(contains), std::string::npos) << reply;
+  }
+};
+
+TEST_F(BridgeProtocolTest, AnAllowedCallRunsAndItsAnswerCarriesTheCallId) {
+  start_bridge();
+  const json reply = post(R"({"id": 41, "cmd": "window|title", "args": {}})");
+  EXPECT_EQ(reply, (json{{"id", 41}, {"ok", true}, {"value", "Velkaris"}}));
+}
+
+TEST_F(BridgeProtocolTest, ARefusedCallDoesNotRunAndItsErrorNamesTheOperation) {
+  start_bridge();
+  auto refused = call("window|set_fullscreen", {{"value", true}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "window|set_fullscreen not allowed on window \"main\", webview \"main\", URL " +
+                std::string(kSitePage));
+  EXPECT_FALSE(platform.window("main")->fullscreen);
+  for (const char* name : {"window|show", "window|close", "window|hide"}) {
+    auto result = call(name);
+    ASSERT_FALSE(result.ok()) << name;
+    EXPECT_NE(result.error().message.find(std::string(name) + " not allowed"), std::string::npos);
+  }
+  EXPECT_TRUE(platform.window("main")->exists);
+  EXPECT_FALSE(platform.window("main")->visible);
+}
+
+TEST_F(BridgeProtocolTest, UnknownNamesAreNotFound) {
+  start_bridge();
+  EXPECT_EQ(call("fs|read_file", {{"path", "/etc/passwd"}}).error().message,
+            "fs|read_file not found");
+  EXPECT_EQ(platform.invoke("main", kLocalPage, "window|nope").error().message,
+            "window|nope not found");
+  // Application commands go to the command handler; without one nothing handles them.
+  EXPECT_EQ(call("greet", {{"name", "x"}}).error().message, "Command greet not found");
+}
+
+TEST_F(BridgeProtocolTest, TheFramesAddressDecidesNotTheTopPages) {
+  start_bridge();
+  // A cross-origin iframe inside the game page, and frames without an origin of their own.
+  for (const char* frame : {"https://ads.example.net/frame.html", "about:blank",
+                            "data:text/html,hi", "blob:https://play.example.com/1234"}) {
+    auto result = platform.invoke("main", frame, "window|title");
+    ASSERT_FALSE(result.ok()) << frame;
+    EXPECT_NE(result.error().message.find("not allowed"), std::string::npos);
+  }
+  EXPECT_TRUE(call("window|title").ok());
+  // After the window has gone to another site, that site gets nothing.
+  platform.load_page("main", "https://evil.example/");
+  EXPECT_FALSE(platform.invoke("main", "https://evil.example/", "window|title").ok());
+}
+
+TEST_F(BridgeProtocolTest, ApplicationCommandsReachTheHandlerFromAnyPage) {
+  std::vector<std::string> seen;
+  Builder builder = page_services();
+  builder.invoke_handler([&](CommandCall& command) {
+    seen.push_back(command.name());
+    if (command.name() != "echo") return false;
+    command.responder().resolve(std::get<json>(command.payload()));
+    return true;
+  });
+  start_bridge(std::move(builder));
+  auto echoed = platform.invoke("main", "https://evil.example/", "echo", {{"a", 1}});
+  ASSERT_TRUE(echoed.ok()) << echoed.error().message;
+  EXPECT_EQ(*echoed, (json{{"a", 1}}));
+  EXPECT_EQ(platform.invoke("main", "about:blank", "other").error().message,
+            "Command other not found");
+  EXPECT_EQ(seen, (std::vector<std::string>{"echo", "other"}));
+}
+
+TEST_F(BridgeProtocolTest, BadMessagesAreRejectedClearly) {
+  start_bridge();
+  expect_rejected("{", "not valid JSON");
+  expect_rejected("", "not valid JSON");
+  expect_rejected("[1, 2]", "not a JSON object");
+  expect_rejected(R"({"cmd": "window|title"})", "no call id");
+  expect_rejected(R"({"id": -1, "cmd": "window|title"})", "no call id");
+  expect_rejected(R"({"id": 1})", "no command name");
+  expect_rejected(R"({"id": 1, "cmd": 5})", "no command name");
+  expect_rejected(R"({"id": 1, "cmd": "window|set_title", "args": [1]})",
+                  "\"args\" must be a JSON object");
+  expect_rejected(R"({"id": 1, "cmd": "greet", "bytes": "***"})", "not a base64 string");
+  expect_rejected("{\"id\": 1, \"cmd\": \"window|title\", \"x\": \"\xff\xfe\"}",
+                  "not valid UTF-8");
+  expect_rejected("{\"id\": 1, \"cmd\": \"window|set_title\", \"args\": {\"title\": \"\xc0\xaf\"}}",
+                  "not valid UTF-8");
+  // An id the host could read is echoed even when the rest is wrong.
+  EXPECT_EQ(post(R"({"id": 9})")["id"], 9);
+  EXPECT_TRUE(post("{")["id"].is_null());
+}
+
+TEST_F(BridgeProtocolTest, OversizedAndDeeplyNestedMessagesAreRejected) {
+  start_bridge();
+  std::string big = R"({"id": 1, "cmd": "window|set_title", "args": {"title": ")";
+  big.append(bridge::kMaxMessageBytes, 'a');
+  big += "\"}}";
+  expect_rejected(big, "exceeds the limit");
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+
+  std::string deep = R"({"id": 1, "cmd": "window|title", "args": {"x": )";
+  deep += std::string(100000, '[') + std::string(100000, ']') + "}}";
+  expect_rejected(deep, "nests deeper than");
+  // Brackets inside strings are text, not nesting.
+  const std::string brackets(1000, '[');
+  auto titled = call("window|set_title", {{"title", brackets}});
+  EXPECT_TRUE(titled.ok());
+  EXPECT_EQ(platform.window("main")->title, brackets);
+}
+
+TEST_F(BridgeProtocolTest, WrongArgumentsNameTheKeyAndTheTypes) {
+  start_bridge();
+  EXPECT_EQ(call("window|set_title").error().message,
+            "invalid args `title` for command `window|set_title`: command window|set_title "
+            "missing required key title");
+  EXPECT_EQ(call("window|set_title", {{"title", 5}}).error().message,
+            "invalid args `title` for command `window|set_title`: invalid type: integer `5`, "
+            "expected a string");
+  const json bytes_call = post(R"({"id": 3, "cmd": "window|set_title", "bytes": "AAE="})");
+  EXPECT_EQ(bytes_call["error"],
+            "invalid args `title` for command `window|set_title`: command window|set_title "
+            "expected a value for key title but the IPC call used a bytes payload");
+}
+
+TEST_F(BridgeProtocolTest, ABurstOfCallsIsAnsweredOneByOne) {
+  start_bridge();
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = i % 3 == 0 ? "window|title" : i % 3 == 1 ? "window|close" : "x|y";
+    auto reply = platform.post_message(
+        "main", kSitePage,
+        "{\"id\": " + std::to_string(i) + ", \"cmd\": \"" + name + "\", \"args\": {}}");
+    ASSERT_TRUE(reply.has_value()) << i;
+    const json answer = json::parse(*reply);
+    ASSERT_EQ(answer["id"], i);
+    ASSERT_EQ(answer["ok"], i % 3 == 0) << answer;
+  }
+  EXPECT_TRUE(platform.loop_running());
+  EXPECT_TRUE(platform.window("main")->exists);
+}
+
+TEST_F(BridgeProtocolTest, EventsReachListenersOfTheirNameUntilTheyUnlisten) {
+  start_bridge();
+  const std::string other_frame = "velkaris://localhost/index.html";
+  auto first = call("event|listen", {{"event", "score"}});
+  auto second = platform.invoke("main", other_frame, "event|listen", {{"event", "score"}});
+  auto unrelated = call("event|listen", {{"event", "chat"}});
+  ASSERT_TRUE(first.ok() && second.ok() && unrelated.ok());
+
+  ASSERT_TRUE(call("event|emit", {{"event", "score"}, {"payload", {{"points", 3}}}}).ok());
+  auto events = platform.frame_events("main", kSitePage);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (json{{"event", "score"}, {"listener", *first}, {"payload", {{"points", 3}}}}));
+  EXPECT_EQ(platform.frame_events("main", other_frame).size(), 1u);
+
+  // A frame cannot remove another frame's listener.
+  ASSERT_TRUE(call("event|unlisten", {{"event", "score"}, {"id", *second}}).ok());
+  ASSERT_TRUE(call("event|unlisten", {{"event", "score"}, {"id", *first}}).ok());
+  ASSERT_TRUE(call("event|emit_to", {{"target", "main"}, {"event", "score"}}).ok());
+  EXPECT_EQ(platform.frame_events("main", kSitePage).size(), 1u);
+  EXPECT_EQ(platform.frame_events("main", other_frame).size(), 2u);
+  EXPECT_TRUE(call("event|emit_to", {{"target", "nobody"}, {"event", "score"}}).ok());
+  EXPECT_EQ(platform.frame_events("main", other_frame).size(), 2u);
+
+  EXPECT_FALSE(call("event|emit", {{"event", "no spaces"}}).ok());
+  EXPECT_FALSE(call("event|listen", {{"event", ""}}).ok());
+}
+
+TEST_F(BridgeProtocolTest, ANewPageDropsTheOldPagesListeners) {
+  start_bridge();
+  ASSERT_TRUE(call("event|listen", {{"event", "tick"}}).ok());
+  platform.load_page("main", kSitePage);
+  ASSERT_TRUE(call("event|emit", {{"event", "tick"}}).ok());
+  EXPECT_TRUE(platform.frame_events("main", kSitePage).empty());
+}
+
+TEST(MessageCodecTest, Base64RoundTripsAndRejectsBadText) {
+  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"),
+                            std::string("abc"), std::string("\0\xff\x10", 3)}) {
+    EXPECT_EQ(bridge::base64_decode(bridge::base64_encode(bytes)), bytes);
+  }
+  for (const char* bad : {"a", "ab=c", "a===", "ab!d", "AA==AA=="}) {
+    EXPECT_FALSE(bridge::base64_decode(bad).has_value()) << bad;
+  }
+}
+
+TEST(MessageCodecTest, Utf8CheckRejectsOverlongSurrogateAndTruncatedForms) {
+  EXPECT_TRUE(bridge::is_valid_utf8("plain ascii, 中文, \xf0\x9f\x8e\xae"));
+  for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xe4\xb8", "\xf4\x90\x80\x80", "\x80",
+                          "\xf8\x88\x80\x80\x80"}) {
+    EXPECT_FALSE(bridge::is_valid_utf8(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace velkaris::shell::testing

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Reads the resources back from a built velkaris.exe and fails on any difference from what the
+program must carry: version resource, manifest, icon group, language, subsystem and imports.
+
+    /usr/bin/python3 tests/win32/check_resources.py build/win32/src/client/velkaris.exe icons/icon.ico
+
+Needs Debian's python3-pefile (hence /usr/bin/python3) and icoutils' wrestool.
+"""
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import pefile
+
+PRODUCT = "Velkaris"
+VERSION = "1.2.5"
+FIXED_VERSION = (1, 2, 5, 0)
+ICON_GROUP = 32512
+ICON_SIZES = [16, 24, 32, 48, 64, 256]
+MANIFEST_IDENTITY = {
+    "type": "win32",
+    "name": "Microsoft.Windows.Common-Controls",
+    "version": "6.0.0.0",
+    "processorArchitecture": "*",
+    "publicKeyToken": "6595b64144ccf1df",
+    "language": "*",
+}
+# What every Windows has: the program must not need a compiler runtime DLL.
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
+    "oleaut32.dll", "advapi32.dll", "comctl32.dll", "dwmapi.dll", "normaliz.dll",
+    "msvcrt.dll", "ws2_32.dll", "uxtheme.dll", "version.dll",
+}
+ASM = "{urn:schemas-microsoft-com:asm.v1}"
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def resources(pe):
+    """(type id, name id, language) -> data for every resource."""
+    found = {}
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in rtype.directory.entries:
+            for lang in name.directory.entries:
+                rva, size = lang.data.struct.OffsetToData, lang.data.struct.Size
+                key = (rtype.id, name.id if name.id is not None else str(name.name), lang.id)
+                found[key] = pe.get_data(rva, size)
+    return found
+
+
+def check_version(pe):
+    if not hasattr(pe, "VS_FIXEDFILEINFO") or not hasattr(pe, "FileInfo"):
+        check(False, "no version resource")
+        return
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    as_tuple = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    check(as_tuple(fixed.FileVersionMS, fixed.FileVersionLS) == FIXED_VERSION,
+          f"fixed file version is {as_tuple(fixed.FileVersionMS, fixed.FileVersionLS)}")
+    check(as_tuple(fixed.ProductVersionMS, fixed.ProductVersionLS) == FIXED_VERSION,
+          f"fixed product version is {as_tuple(fixed.ProductVersionMS, fixed.ProductVersionLS)}")
+    tables = {}
+    translations = []
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                tables[table.LangID] = {k.decode(): v.decode() for k, v in table.entries.items()}
+        elif info.Key == b"VarFileInfo":
+            for var in info.Var:
+                translations += list(var.entry.values())
+    check(list(tables) == [b"000004b0"], f"string tables are {list(tables)}, want 000004b0 only")
+    want = {"ProductName": PRODUCT, "FileDescription": PRODUCT,
+            "FileVersion": VERSION, "ProductVersion": VERSION}
+    for strings in tables.values():
+        check(strings == want, f"version strings are {strings}, want {want}")
+    check(translations == ["0x0000 0x04b0"], f"translations are {translations}")
+
+
+def check_manifest(data):
+    root = ET.fromstring(data)
+    check(root.tag == ASM + "assembly", f"manifest root is {root.tag}")
+    children = list(root)
+    check(len(children) == 1 and children[0].tag == ASM + "dependency",
+          f"manifest holds {[c.tag for c in children]}, want one dependency only")
+    identities = root.findall(f"{ASM}dependency/{ASM}dependentAssembly/{ASM}assemblyIdentity")
+    check(len(identities) == 1, f"manifest has {len(identities)} assembly identities")
+    if identities:
+        check(identities[0].attrib == MANIFEST_IDENTITY,
+              f"manifest dependency is {identities[0].attrib}")
+    check(len(list(root.iter())) == 4, "manifest holds more than the one dependency")
+
+
+def icon_images(ico):
+    """[(width, height, bit count, image bytes)] of an .ico file."""
+    _, kind, count = struct.unpack_from("<HHH", ico, 0)
+    assert kind == 1, "not an icon file"
+    images = []
+    for i in range(count):
+        w, h, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * i)
+        images.append((w or 256, h or 256, bits, ico[offset:offset + size]))
+    return images
+
+
+def check_icons(exe, source_ico):
+    with tempfile.NamedTemporaryFile(suffix=".ico") as extracted:
+        subprocess.run(["wrestool", "-x", "--type=group_icon", f"--name={ICON_GROUP}",
+                        "-o", extracted.name, exe], check=True)
+        data = open(extracted.name, "rb").read()
+    if not data:
+        check(False, f"no icon group {ICON_GROUP}")
+        return
+    built = icon_images(data)
+    source = icon_images(open(source_ico, "rb").read())
+    check(sorted(w for w, _, _, _ in built) == ICON_SIZES,
+          f"icon group {ICON_GROUP} sizes are {[w for w, _, _, _ in built]}")
+    check(all(w == h and bits == 32 for w, h, bits, _ in built), "icons are not square 32-bit")
+    check(built == source, "icon group differs from icons/icon.ico")
+
+
+def main():
+    exe, source_ico = sys.argv[1], sys.argv[2]
+    pe = pefile.PE(exe)
+    found = resources(pe)
+    rt = pefile.RESOURCE_TYPE
+    check(all(lang == 0 for _, _, lang in found), "resources are not all language neutral")
+    check({(t, n) for t, n, _ in found if t != rt["RT_ICON"]} ==
+          {(rt["RT_GROUP_ICON"], ICON_GROUP), (rt["RT_VERSION"], 1), (rt["RT_MANIFEST"], 1)},
+          f"unexpected resources: {sorted(k for k in found if k[0] != rt['RT_ICON'])[:8]}")
+    manifests = [data for (t, _, _), data in found.items() if t == rt["RT_MANIFEST"]]
+    check(len(manifests) == 1, f"{len(manifests)} manifests")
+    if manifests:
+        check_manifest(manifests[0])
+    check_version(pe)
+    check_icons(exe, source_ico)
+    check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
+          "not a GUI-subsystem program")
+    imports = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
+    check(imports <= SYSTEM_DLLS, f"imports DLLs that are not the system's: {imports - SYSTEM_DLLS}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"resource check of {exe}: {'ok' if not failures else f'{len(failures)} difference(s)'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

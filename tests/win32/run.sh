@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows client into build/win32, checks the resources of velkaris.exe and
+# runs the smoke tests under Wine on a private X server. Installs nothing: see
+# `scripts/install-build-deps win32` for the packages.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$root/build/win32"
+jobs="${VELKARIS_JOBS:-2}"
+
+cmake -S "$root" -B "$build" -G Ninja \
+  --toolchain "$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DVELKARIS_BACKEND=win32 -DVELKARIS_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" -j "$jobs" velkaris velkaris-smoke
+
+# The stand-in loader for the missing-runtime case.
+mkdir -p "$build/stub"
+x86_64-w64-mingw32-g++-posix -shared -O2 -static-libgcc -static-libstdc++ \
+  -o "$build/stub/WebView2Loader.dll" "$root/tests/win32/stub_webview2_loader.cc"
+
+status=0
+/usr/bin/python3 "$root/tests/win32/check_resources.py" \
+  "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1
+
+# A private X server; Wine finds it through DISPLAY.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$display_file")"
+
+/usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
+exit "$status"

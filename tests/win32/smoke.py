@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""Smoke tests of the Windows client under Wine and Xvfb.
+
+    /usr/bin/python3 tests/win32/smoke.py BUILD_DIR
+
+BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe and the stub loader
+stub/WebView2Loader.dll (tests/win32/run.sh builds all three). No WebView2 runtime can be had
+here, so the window, tray, hotkey, dialog, launch and quit paths run in velkaris-smoke.exe: the
+same program with a stand-in page (an address field: typing an address and Enter "navigates").
+velkaris.exe itself is run only for its missing-loader and missing-runtime paths.
+Closes with "N passed, N failed".
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+ORIGIN = "https://play.velkaris.com"
+DOWNLOAD_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/"
+SCREEN = (1920, 1080)
+
+build = os.path.abspath(sys.argv[1])
+work = tempfile.mkdtemp(prefix="velkaris-smoke-")
+env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+env["WINEPREFIX"] = os.environ.get("VELKARIS_WINEPREFIX", os.path.join(build, "wine-prefix"))
+results = []
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def run(*args, check=True, timeout=60):
+    with open(os.path.join(work, "tool.log"), "ab") as out:
+        return subprocess.run(args, env=env, stdout=out, stderr=out, check=check, timeout=timeout)
+
+
+def output(*args):
+    # Never read a pipe that Wine's helpers might inherit: go through a file.
+    path = os.path.join(work, "output.txt")
+    with open(path, "wb") as out:
+        code = subprocess.run(args, env=env, stdout=out, stderr=subprocess.DEVNULL,
+                              timeout=30).returncode
+    return code, open(path, encoding="utf-8", errors="replace").read()
+
+
+def wait_for(predicate, timeout=15.0, step=0.25):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def find_windows(name, visible=True):
+    args = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
+    code, text = output(*args)
+    return text.split() if code == 0 else []
+
+
+def find_window(name, timeout=15.0):
+    found = wait_for(lambda: find_windows(name), timeout)
+    return found[0] if found else None
+
+
+def window_name(window):
+    return output("xdotool", "getwindowname", window)[1].strip()
+
+
+def geometry(window):
+    _, text = output("xdotool", "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in text.split() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def focus(window):
+    run("xdotool", "windowfocus", "--sync", window, check=False, timeout=10)
+    time.sleep(0.3)
+
+
+def key(window, *keys):
+    focus(window)
+    run("xdotool", "key", "--clearmodifiers", *keys)
+    time.sleep(0.3)
+
+
+def tray_click(button):
+    tray = find_window("^Wine System Tray$")
+    assert tray, "no notification area window"
+    x, y, _, _ = geometry(tray)
+    run("xdotool", "mousemove", "--sync", str(x + 8), str(y + 8), "click", str(button))
+    time.sleep(0.5)
+
+
+def tray_menu_choose(*keys):
+    tray_click(3)
+    run("xdotool", "key", *keys, "Return")
+    time.sleep(0.5)
+
+
+def recorded():
+    path = os.path.join(work, "browser.log")
+    return open(path).read().split() if os.path.exists(path) else []
+
+
+class Program:
+    def __init__(self, exe, folder_files=()):
+        self.folder = tempfile.mkdtemp(dir=work)
+        shutil.copy(exe, self.folder)
+        for extra in folder_files:
+            shutil.copy(extra, self.folder)
+        self.err_path = os.path.join(self.folder, "stderr.txt")
+        self.process = subprocess.Popen(
+            ["wine", os.path.join(self.folder, os.path.basename(exe))], cwd=self.folder,
+            env=env, stdout=subprocess.DEVNULL, stderr=open(self.err_path, "wb"))
+
+    def exit_code(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stderr(self):
+        return open(self.err_path, encoding="utf-8", errors="replace").read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def test(name):
+    def wrap(function):
+        def runner():
+            try:
+                function()
+                results.append((name, True))
+                log(f"PASS {name}")
+            except Exception as error:  # a failed step fails its test, the suite goes on
+                results.append((name, False))
+                log(f"FAIL {name}: {error}")
+                traceback.print_exc(limit=2, file=sys.stdout)
+        return runner
+    return wrap
+
+
+smoke_exe = os.path.join(build, "src/client/velkaris-smoke.exe")
+real_exe = os.path.join(build, "src/client/velkaris.exe")
+stub_loader = os.path.join(build, "stub/WebView2Loader.dll")
+game = {}
+
+
+@test("the window appears centred on its monitor, titled with the product name")
+def window_appears():
+    game["program"] = Program(smoke_exe)
+    window = find_window("^Velkaris$", timeout=30)
+    assert window, "no window titled Velkaris"
+    game["window"] = window
+    x, y, w, h = geometry(window)
+    # The X window is the client area; the frame adds a caption above it.
+    assert abs((x + w / 2) - SCREEN[0] / 2) <= 2, f"not centred across: {x},{y} {w}x{h}"
+    assert 0 <= (y + h / 2) - SCREEN[1] / 2 <= 30, f"not centred down: {x},{y} {w}x{h}"
+    assert (w, h) == (600, 430), f"login window is {w}x{h}"
+
+
+@test("the tray icon is in the notification area")
+def tray_icon_present():
+    assert find_window("^Wine System Tray$"), "no tray icon"
+
+
+@test("tray menu: the official site and customer service open in the browser")
+def tray_opens_addresses():
+    tray_menu_choose("Down")
+    assert wait_for(lambda: f"{ORIGIN}/vlks/" in recorded()), f"recorded {recorded()}"
+    tray_menu_choose("Down", "Down")
+    assert wait_for(lambda: f"{ORIGIN}/service/" in recorded()), f"recorded {recorded()}"
+
+
+@test("a game page enlarges the window and puts the server into the title")
+def game_page():
+    window = game["window"]
+    focus(window)
+    # Into the stand-in page's address field, at the top of the client area.
+    run("xdotool", "mousemove", "--window", window, "100", "10", "click", "1")
+    key(window, "End", "shift+Home")
+    run("xdotool", "type", "--delay", "20", f"{ORIGIN}/vlks/game.php?is_client=1&domain=s12")
+    run("xdotool", "key", "Return")
+    title = wait_for(lambda: window_name(window).startswith("双线12服 - Velkaris"), 15)
+    assert title, f"title is {window_name(window)!r}"
+    _, _, w, h = geometry(window)
+    assert w > 1500 and h > 900, f"game window is {w}x{h}, not maximised"
+
+
+@test("hotkeys: F11 and Esc switch full screen, Alt+A hides and shows the window")
+def hotkeys():
+    window = game["window"]
+    key(window, "F11")
+    assert wait_for(lambda: geometry(window) == (0, 0) + SCREEN, 5), f"F11: {geometry(window)}"
+    key(window, "Escape")
+    assert wait_for(lambda: geometry(window) != (0, 0) + SCREEN, 5), f"Esc: {geometry(window)}"
+    key(window, "alt+a")
+    assert wait_for(lambda: not find_windows("^双线12服"), 5), "Alt+A did not hide the window"
+    # Hotkeys reach Wine only while one of its windows has the focus.
+    key(find_window("^Wine System Tray$"), "alt+a")
+    assert wait_for(lambda: find_windows("^双线12服"), 5), "Alt+A did not show the window"
+
+
+@test("close dialog, second answer: the window is hidden and the tray's left click shows it")
+def close_declined():
+    window = game["window"]
+    key(window, "alt+F4")
+    dialog = find_window("^请确认$", timeout=10)
+    assert dialog, "no close dialog"
+    key(dialog, "Tab", "Return")
+    assert wait_for(lambda: not find_windows("^双线12服"), 5), "window still shown"
+    assert game["program"].process.poll() is None, "the program ended"
+    tray_click(1)
+    assert wait_for(lambda: find_windows("^双线12服"), 5), "tray click did not show the window"
+
+
+@test("tray menu: quit ends the program with exit code 0")
+def tray_quit():
+    tray_menu_choose("Up")
+    code = game["program"].exit_code()
+    assert code == 0, f"exit code {code}"
+
+
+@test("close dialog, first answer (Enter): the program ends with exit code 0")
+def close_accepted():
+    program = Program(smoke_exe)
+    try:
+        window = find_window("^Velkaris$", timeout=30)
+        assert window, "no window"
+        key(window, "alt+F4")
+        dialog = find_window("^请确认$", timeout=10)
+        assert dialog, "no close dialog"
+        key(dialog, "Return")
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
+@test("missing WebView2Loader.dll: a dialog offers the download page, exit is non-zero")
+def missing_loader():
+    before = len(recorded())
+    program = Program(real_exe)
+    try:
+        dialog = find_window("^Velkaris$", timeout=30)
+        assert dialog, "no dialog"
+        key(dialog, "Return")  # the default button opens the download page
+        code = program.exit_code()
+        assert code not in (0, None), f"exit code {code}"
+        assert "WebView2Loader.dll" in program.stderr(), program.stderr()
+        assert wait_for(lambda: DOWNLOAD_PAGE in recorded()[before:]), f"recorded {recorded()}"
+    finally:
+        program.stop()
+
+
+@test("no WebView2 runtime: the dialog says so, exit is non-zero")
+def missing_runtime():
+    program = Program(real_exe, [stub_loader])
+    try:
+        dialog = find_window("^Velkaris$", timeout=30)
+        assert dialog, "no dialog"
+        key(dialog, "alt+F4")
+        code = program.exit_code()
+        assert code not in (0, None), f"exit code {code}"
+        assert "no WebView2 runtime" in program.stderr(), program.stderr()
+    finally:
+        program.stop()
+
+
+def main():
+    recorder = os.path.join(work, "record-browser")
+    with open(recorder, "w") as script:
+        script.write(f'#!/bin/sh\nfor a in "$@"; do echo "$a" >> {work}/browser.log; done\n')
+    os.chmod(recorder, 0o755)
+    if not os.path.isdir(env["WINEPREFIX"]):
+        log("creating the Wine prefix")
+        run("wineboot", "-i", check=False, timeout=180)
+    run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
+        recorder, "/f", timeout=60)
+    for case in (window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
+                 close_declined, tray_quit, close_accepted, missing_loader, missing_runtime):
+        case()
+    if "program" in game:
+        game["program"].stop()
+    run("wineserver", "-k", check=False)
+    passed = sum(1 for _, ok in results if ok)
+    print(f"{passed} passed, {len(results) - passed} failed")
+    return 0 if passed == len(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

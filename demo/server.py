@@ -54,6 +54,8 @@ const vlksHad = {had_cookie: document.cookie.includes('vlks_player='),
 if (!vlksHad.had_local_storage) localStorage.setItem('vlks_saved', 'remembered');
 if (!vlksHad.had_cookie) document.cookie = 'vlks_player=demo; max-age=31536000; path=/';
 window.vlksExtra = vlksHad;
+// The end-to-end tests may send the client on to another page of the site.
+fetch('/scenario').then((r) => r.json()).then((s) => { if (s.next) location.href = s.next; });
 </script>
 """ + OBSERVE + "</body></html>"
 
@@ -93,6 +95,73 @@ setInterval(() => fetch('/report', {method: 'POST',
 
 
 
+# Host bridge probes: what a page (or a frame) of this origin may call. Query: frame=<URL> adds
+# an iframe with that page, next=<URL> goes on to that page once the report is sent.
+BRIDGE_PROBE = """<script>
+async function vlksProbe(cmd, args) {
+  try {
+    return {ok: true, value: await window.__VELKARIS__.core.invoke(cmd, args || {})};
+  } catch (e) {
+    return {ok: false, error: String(e)};
+  }
+}
+</script>
+"""
+
+BRIDGE = PAGE_HEAD.format(title="bridge") + "<main><h2>bridge</h2></main>" + BRIDGE_PROBE + """
+<script>
+window.addEventListener('load', async () => {
+  const framed = window !== window.top;
+  const r = {page: location.pathname, origin: location.origin, framed,
+             has_bridge: typeof window.__VELKARIS__ === 'object' && window.__VELKARIS__ !== null,
+             transport_hidden: !('__velkarisIpc' in window)};
+  if (r.has_bridge) {
+    r.title = await vlksProbe('window|title');
+    r.set_title = await vlksProbe('window|set_title', {title: 'vlks-bridge ' + location.host});
+    r.title_after = await vlksProbe('window|title');
+    r.fullscreen = await vlksProbe('window|set_fullscreen', {value: true});
+    r.name = await vlksProbe('app|name');
+    r.greet = await vlksProbe('greet', {name: '张三'});
+    r.nested = await vlksProbe('nope|nothing');
+  }
+  await fetch('/report', {method: 'POST', body: JSON.stringify(r)});
+  const params = new URLSearchParams(location.search);
+  if (!framed && params.get('frame')) {
+    const frame = document.createElement('iframe');
+    frame.src = params.get('frame');
+    document.body.appendChild(frame);
+  }
+  if (!framed && params.get('next')) setTimeout(() => { location.href = params.get('next'); }, 1500);
+});
+</script></body></html>"""
+
+DIALOGS = PAGE_HEAD.format(title="dialogs") + "<main><h2>dialogs</h2></main>" + BRIDGE_PROBE + """
+<script>
+window.addEventListener('load', async () => {
+  await vlksProbe('window|set_title', {title: 'vlks-dialogs'});
+  const alerted = window.alert('vlks alert text');
+  const answer = window.confirm('vlks confirm text');
+  const r = {page: location.pathname, alert_returned: alerted === undefined,
+             confirm_is_promise: answer instanceof Promise};
+  try { r.confirm_answer = await answer; } catch (e) { r.confirm_error = String(e); }
+  await fetch('/report', {method: 'POST', body: JSON.stringify(r)});
+});
+</script></body></html>"""
+
+LINKS = PAGE_HEAD.format(title="links") + """
+<a id="blank" target="_blank" href="https://example.org/vlks-blank?x=1"
+   style="position:fixed;inset:0;display:flex;align-items:center;justify-content:center">
+  <span style="font-size:40px">open</span></a>
+<script>
+document.getElementById('blank').addEventListener('click', (e) => {
+  setTimeout(() => fetch('/report', {method: 'POST', body: JSON.stringify(
+      {page: location.pathname, href: location.href, prevented: e.defaultPrevented})}), 500);
+});
+window.addEventListener('load', () => fetch('/report', {method: 'POST',
+    body: JSON.stringify({page: location.pathname, loaded: true})}));
+</script></body></html>"""
+
+
 def simple(title):
     return PAGE_HEAD.format(title=title) + f"<main><h2>{title}</h2></main>" + OBSERVE + "</body></html>"
 
@@ -103,6 +172,9 @@ PAGES = {
     "/vlks/": simple("Velkaris 官网"),
     "/service/": simple("Velkaris 客服中心"),
     "/vlks/plain.php": simple("Velkaris"),
+    "/vlks/bridge.php": BRIDGE,
+    "/vlks/dialogs.php": DIALOGS,
+    "/vlks/links.php": LINKS,
 }
 
 
@@ -111,6 +183,7 @@ class State:
         self.lock = threading.Lock()
         self.reports = []
         self.requests = {}
+        self.scenario = None
 
     def count(self, path):
         with self.lock:
@@ -152,6 +225,12 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/reports":
             self.send(200, json.dumps(STATE.snapshot()), "application/json")
             return
+        if path == "/scenario":
+            # Taken once: the login page goes on to it the first time only.
+            with STATE.lock:
+                scenario, STATE.scenario = STATE.scenario, None
+            self.send(200, json.dumps({"next": scenario}), "application/json")
+            return
         page = PAGES.get(path)
         if page is None:
             self.send(404, "<!doctype html><title>404</title><p>not found</p>")
@@ -160,6 +239,12 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, page)
 
     def do_POST(self):
+        if urlsplit(self.path).path == "/scenario":
+            length = int(self.headers.get("Content-Length", "0"))
+            with STATE.lock:
+                STATE.scenario = self.rfile.read(length).decode("utf-8") or None
+            self.send(204, "")
+            return
         if urlsplit(self.path).path != "/report":
             self.send(404, "")
             return

@@ -51,8 +51,8 @@ void read_every_argument(const bridge::Message& message) {
     (void)args.optional_array(key);
     (void)args.optional_object(key);
   }
-  const velkaris::shell::CommandCall call(
-      message.cmd, message.payload, velkaris::shell::Responder([](const auto&) {}));
+  const velkaris::shell::CommandCall call(message.cmd, message.payload,
+                                          velkaris::shell::Responder([](const auto&) {}));
   (void)call.string_arg("name");
 }
 

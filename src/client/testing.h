@@ -1,9 +1,8 @@
 // Entry points for tests only; the program itself never calls them.
 #pragma once
 
-#include <string_view>
-
 #include <memory>
+#include <string_view>
 
 #include "shell/bridge/permissions.h"
 #include "shell/builder.h"

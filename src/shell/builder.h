@@ -48,11 +48,11 @@ class Builder {
   Builder(Builder&&) noexcept;
   Builder& operator=(Builder&&) noexcept;
 
-  Builder& service(Service service);                 // registered in call order
-  Builder& setup(SetupHook hook);                    // replaces the previous one
-  Builder& on_window_event(WindowEventHook hook);    // appended
-  Builder& on_page_load(PageLoadHook hook);          // replaces the previous one
-  Builder& invoke_handler(CommandHandler handler);   // replaces the previous one
+  Builder& service(Service service);                // registered in call order
+  Builder& setup(SetupHook hook);                   // replaces the previous one
+  Builder& on_window_event(WindowEventHook hook);   // appended
+  Builder& on_page_load(PageLoadHook hook);         // replaces the previous one
+  Builder& invoke_handler(CommandHandler handler);  // replaces the previous one
 
   const std::vector<Service>& services() const;
 

@@ -77,16 +77,15 @@ TEST_F(GreetTest, ABytePayloadIsRejected) {
 
 TEST_F(GreetTest, OtherCommandsAreNotFound) {
   for (const char* name : {"Greet", "greet ", "greeting", "hello", "gree"}) {
-    EXPECT_EQ(platform.invoke("main", "https://evil.example/", name, {{"name", "x"}})
-                  .error()
-                  .message,
-              "Command " + std::string(name) + " not found");
+    EXPECT_EQ(
+        platform.invoke("main", "https://evil.example/", name, {{"name", "x"}}).error().message,
+        "Command " + std::string(name) + " not found");
   }
 }
 
 TEST_F(GreetTest, TheSiteAndLocalPagesMaySetTheTitleButNotGoFullScreen) {
   for (const std::string& page : {std::string(site::kStartUrl) + "?is_client=1#x",
-                                 std::string("velkaris://localhost/index.html")}) {
+                                  std::string("velkaris://localhost/index.html")}) {
     EXPECT_TRUE(platform.invoke("main", page, "window|set_title", {{"title", page}}).ok());
     EXPECT_EQ(*platform.invoke("main", page, "window|title"), page);
     auto full = platform.invoke("main", page, "window|set_fullscreen", {{"value", true}});
@@ -96,7 +95,8 @@ TEST_F(GreetTest, TheSiteAndLocalPagesMaySetTheTitleButNotGoFullScreen) {
   EXPECT_FALSE(game().fullscreen);
   // Another host of the site's domain, and the site over another scheme, get nothing.
   for (const std::string& page :
-       {"https://www." + std::string(site::kHost).substr(std::string(site::kHost).find('.') + 1) + "/",
+       {"https://www." + std::string(site::kHost).substr(std::string(site::kHost).find('.') + 1) +
+            "/",
         "http://" + std::string(site::kHost) + "/vlks/client/login.php"}) {
     EXPECT_FALSE(platform.invoke("main", page, "window|title").ok()) << page;
   }

@@ -211,6 +211,13 @@ class Desktop:
     def release(self, button):
         self.x("xdotool", "mouseup", str(button), check=True)
 
+    def pixels(self, window):
+        """The window's client area as (width, height, bytes of RGB), from the X server."""
+        out = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                             env=self.env, capture_output=True, check=True).stdout
+        x, y, width, height = self.geometry(window)
+        return width, height, out
+
     def screen_size(self):
         out = self.x("xwininfo", "-root")
         width = int(re.search(r"Width: (\d+)", out).group(1))
@@ -246,6 +253,13 @@ class Site:
 
     def reports(self, page=None):
         return [r for r in self.state()["reports"] if page is None or r.get("page") == page]
+
+    def send_client_to(self, path):
+        """The next login page goes on to `path` (once)."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/scenario",
+                                         data=path.encode("utf-8"), method="POST")
+        with urllib.request.urlopen(request, timeout=2):
+            pass
 
     def requests(self, path):
         return self.state()["requests"].get(path, 0)

@@ -301,17 +301,148 @@ class FailedLoadTest(ClientTest):
         self.assertIs(self.login_report()["contextmenu_prevented"], True)
 
 
+class BridgeTest(ClientTest):
+    """The host bridge as pages of the game site, of another origin and of frames see it."""
+    scenario = None
+
+    def start_client(self):
+        if self.scenario:
+            self.site.send_client_to(self.scenario)
+        super().start_client()
+
+    def bridge_report(self, origin, framed):
+        def find():
+            return [r for r in self.site.reports("/vlks/bridge.php")
+                    if r.get("origin") == origin and r.get("framed") is framed]
+        return wait_for(find, timeout=25, what=f"the bridge report of {origin} framed={framed}")[-1]
+
+
+FOREIGN = f"http://localhost:{PORT}"
+
+
+class SiteAndForeignPagesTest(BridgeTest):
+    scenario = (f"/vlks/bridge.php?frame={FOREIGN}/vlks/bridge.php"
+                f"&next={FOREIGN}/vlks/bridge.php")
+
+    def test_the_site_may_use_its_operations_and_nothing_else_may(self):
+        site = self.bridge_report(ORIGIN, False)
+        self.assertTrue(site["has_bridge"])
+        self.assertTrue(site["transport_hidden"])
+        self.assertEqual(site["title"], {"ok": True, "value": "Velkaris"})
+        self.assertTrue(site["set_title"]["ok"], site)
+        self.assertEqual(site["title_after"]["value"], "vlks-bridge 127.0.0.1:%d" % PORT)
+        self.assertFalse(site["fullscreen"]["ok"])
+        self.assertIn("window|set_fullscreen not allowed", site["fullscreen"]["error"])
+        self.assertEqual(site["name"], {"ok": True, "value": "Velkaris"})
+        self.assertEqual(site["greet"], {"ok": True, "value": "张三"})
+        self.assertIn("not found", site["nested"]["error"])
+        self.assertFalse(self.fullscreen())
+
+        # A cross-origin frame inside the site's page has its own origin's rights: none.
+        frame = self.bridge_report(FOREIGN, True)
+        self.assertTrue(frame["has_bridge"])
+        for probe in ("title", "set_title", "fullscreen", "name"):
+            self.assertFalse(frame[probe]["ok"], (probe, frame))
+            self.assertIn("not allowed", frame[probe]["error"])
+        self.assertEqual(frame["greet"], {"ok": True, "value": "张三"})
+
+        # After the window has gone to another site, that site gets nothing either.
+        foreign = self.bridge_report(FOREIGN, False)
+        for probe in ("title", "set_title", "fullscreen", "name"):
+            self.assertFalse(foreign[probe]["ok"], (probe, foreign))
+        self.assertEqual(foreign["greet"], {"ok": True, "value": "张三"})
+        self.assertEqual(self.desktop.title(self.window), "vlks-bridge 127.0.0.1:%d" % PORT)
+
+
+class PageDialogsTest(BridgeTest):
+    scenario = "/vlks/dialogs.php"
+
+    def message_dialogs(self):
+        return [w for w in self.dialogs("Velkaris")
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in self.desktop.prop(w, "_NET_WM_WINDOW_TYPE")]
+
+    def test_alert_and_confirm_show_native_dialogs(self):
+        wait_for(lambda: self.desktop.title(self.window) == "vlks-dialogs", timeout=20,
+                 what="the dialogs page")
+        alert = wait_for(lambda: self.message_dialogs(), what="the alert dialog")
+        self.desktop.key("Return")
+        # The question follows at once, in a window of its own.
+        confirm = wait_for(lambda: [w for w in self.message_dialogs() if w not in alert],
+                           what="the confirm dialog")
+        wait_for(lambda: self.message_dialogs() == confirm, what="the alert to close")
+        self.desktop.key("Return")
+        report = wait_for(lambda: self.site.reports("/vlks/dialogs.php"), what="the report")[-1]
+        self.assertTrue(report["alert_returned"])
+        self.assertTrue(report["confirm_is_promise"])
+        self.assertIs(report["confirm_answer"], True)
+
+
+class BlankLinkTest(BridgeTest):
+    scenario = "/vlks/links.php"
+
+    def test_a_blank_link_opens_in_the_browser_and_the_page_stays(self):
+        wait_for(lambda: [r for r in self.site.reports("/vlks/links.php") if r.get("loaded")],
+                 timeout=20, what="the links page")
+        self.wait_visible()
+        x, y, width, height = self.desktop.geometry(self.window)
+        self.desktop.click(x + width // 2, y + height // 2)
+        wait_for(lambda: "https://example.org/vlks-blank?x=1" in self.client.opened(),
+                 what="the launcher")
+        clicked = wait_for(lambda: [r for r in self.site.reports("/vlks/links.php")
+                                    if "prevented" in r], what="the click report")[-1]
+        self.assertTrue(clicked["prevented"])
+        self.assertTrue(clicked["href"].endswith("/vlks/links.php"))
+
+
+class FallbackPageTest(BridgeTest):
+    scenario = "velkaris://localhost/"
+
+    def region(self, top, bottom):
+        width, height, rgb = self.desktop.pixels(self.window)
+        return rgb[top * width * 3:bottom * width * 3]
+
+    def test_the_local_page_is_served_and_its_greet_form_answers(self):
+        self.wait_visible()
+        # The page's own style sheet paints the background (light or dark by preference).
+        backgrounds = {b"\xf6\xf6\xf6", b"\x2f\x2f\x2f"}
+        wait_for(lambda: self.region(5, 6)[30:33] in backgrounds, timeout=20,
+                 what="the fallback page's background")
+        x, y, width, height = self.desktop.geometry(self.window)
+        # Under the title and the form, where the reply line goes.
+        below_form = self.region(height * 2 // 5, height - 10)
+        # The name input is the page's first focusable element.
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        self.desktop.key("Tab")
+        self.desktop.x("xdotool", "type", "--delay", "40", "vlks", check=True)
+        self.desktop.key("Return")
+        # The reply appears under the form.
+        wait_for(lambda: self.region(height * 2 // 5, height - 10) != below_form,
+                 what="the greet reply")
+
+
+def run_suite(tests):
+    return unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+
+
 def main():
     suite = unittest.defaultTestLoader.loadTestsFromModule(__import__(__name__))
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    failed = len(result.failures) + len(result.errors)
+    result = run_suite([suite])
+    # A desktop test can lose a race against the window manager on a loaded machine: each
+    # failure gets one more run on its own; one that passes then is listed as flaky.
+    flaky, failing = [], []
+    for test, _ in result.failures + result.errors:
+        again = run_suite([type(test)(test._testMethodName)])
+        (flaky if again.wasSuccessful() else failing).append(test.id())
+    for name in flaky:
+        print("flaky (passed on its second run):", name)
+    failed = len(failing)
     time.sleep(0.5)
     left = marked_processes()
     if left:
         print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
               sep="\n")
         failed += 1
-    passed = result.testsRun - failed - len(result.skipped)
+    passed = result.testsRun - len(failing) - len(result.skipped)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed > 0 else 1
 

@@ -43,11 +43,11 @@ TEST_F(BridgeOperationsTest, WindowReadsDescribeTheCallingWindow) {
   EXPECT_EQ(*call("window|monitor_from_point", {{"x", 10}, {"y", 10}}), monitor);
   EXPECT_TRUE(call("window|monitor_from_point", {{"x", -5}, {"y", 10}})->is_null());
   const std::vector<std::pair<const char*, bool>> flags = {
-      {"window|is_closable", true},    {"window|is_decorated", true},
-      {"window|is_focused", false},    {"window|is_fullscreen", false},
+      {"window|is_closable", true},     {"window|is_decorated", true},
+      {"window|is_focused", false},     {"window|is_fullscreen", false},
       {"window|is_maximizable", false}, {"window|is_maximized", false},
-      {"window|is_minimizable", true}, {"window|is_minimized", false},
-      {"window|is_resizable", false},  {"window|is_visible", false}};
+      {"window|is_minimizable", true},  {"window|is_minimized", false},
+      {"window|is_resizable", false},   {"window|is_visible", false}};
   for (const auto& [name, value] : flags) EXPECT_EQ(*call(name), value) << name;
 }
 
@@ -126,10 +126,12 @@ TEST_F(BridgeOperationsTest, DialogsNeedTheDialogService) {
 TEST_F(BridgeOperationsTest, PageHotkeysReachTheHotkeyServicesHandler) {
   std::vector<std::string> pressed;
   start_bridge();
-  ASSERT_TRUE(app_->add_global_shortcuts({"f11"}, [&](const App&, const Shortcut& s,
-                                                      ShortcutState state) {
-                     if (state == ShortcutState::kPressed) pressed.push_back(to_string(s));
-                   }).ok());
+  ASSERT_TRUE(app_->add_global_shortcuts({"f11"},
+                                         [&](const App&, const Shortcut& s, ShortcutState state) {
+                                           if (state == ShortcutState::kPressed)
+                                             pressed.push_back(to_string(s));
+                                         })
+                  .ok());
   ASSERT_TRUE(call("global_shortcut|register", {{"shortcut", "Ctrl+Shift+K"}}).ok());
   EXPECT_EQ(*call("global_shortcut|is_registered", {{"shortcut", "ctrl+shift+k"}}), true);
   EXPECT_EQ(*call("global_shortcut|is_registered", {{"shortcut", "f11"}}), true);
@@ -155,14 +157,18 @@ TEST_F(BridgeOperationsTest, PathsResolveAndComputeWithoutTouchingFiles) {
   };
   const std::vector<Case> cases = {
       {"path|base_directory", {{"directory", "Home"}}, "/home/player"},
-      {"path|base_directory", {{"directory", "AppData"}},
+      {"path|base_directory",
+       {{"directory", "AppData"}},
        "/home/player/.local/share/vlks.play.example.com"},
-      {"path|base_directory", {{"directory", "app_config"}},
+      {"path|base_directory",
+       {{"directory", "app_config"}},
        "/home/player/.config/vlks.play.example.com"},
-      {"path|base_directory", {{"directory", "AppLog"}},
+      {"path|base_directory",
+       {{"directory", "AppLog"}},
        "/home/player/.local/share/vlks.play.example.com/logs"},
       {"path|base_directory", {{"directory", "temp"}}, "/tmp"},
-      {"path|resolve_directory", {{"directory", "Cache"}, {"path", "a/../b/c.txt"}},
+      {"path|resolve_directory",
+       {{"directory", "Cache"}, {"path", "a/../b/c.txt"}},
        "/home/player/.cache/b/c.txt"},
       {"path|join", {{"paths", {"a", "b/", "../c", "d.txt"}}}, "a/c/d.txt"},
       {"path|normalize", {{"path", "/a/./b//c/../d/"}}, "/a/b/d"},
@@ -191,8 +197,9 @@ TEST_F(BridgeOperationsTest, ShellOpensOnlyWebMailAndTelephoneAddresses) {
                               "mailto:help@example.com", "tel:+861234"}) {
     EXPECT_TRUE(call("shell|open", {{"path", address}}).ok()) << address;
   }
-  for (const char* address : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
-                              "ftp://example.org/", "-h", "smb://share/x", "velkaris://localhost/"}) {
+  for (const char* address :
+       {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "ftp://example.org/", "-h",
+        "smb://share/x", "velkaris://localhost/"}) {
     EXPECT_FALSE(call("shell|open", {{"path", address}}).ok()) << address;
   }
   EXPECT_FALSE(
@@ -208,8 +215,8 @@ TEST_F(BridgeOperationsTest, PositionerMovesTheWindowToNamedPlaces) {
   start_bridge();
   // The window is 616x469 on a 1920x1080 monitor.
   const std::vector<std::pair<const char*, PhysicalPosition>> cases = {
-      {"TopLeft", {0, 0}},          {"TopRight", {1304, 0}},    {"BottomLeft", {0, 611}},
-      {"BottomRight", {1304, 611}}, {"Center", {652, 305}},     {"TopCenter", {652, 0}},
+      {"TopLeft", {0, 0}},           {"TopRight", {1304, 0}},  {"BottomLeft", {0, 611}},
+      {"BottomRight", {1304, 611}},  {"Center", {652, 305}},   {"TopCenter", {652, 0}},
       {"bottom_center", {652, 611}}, {"LeftCenter", {0, 305}}, {"RightCenter", {1304, 305}}};
   for (const auto& [name, position] : cases) {
     ASSERT_TRUE(call("positioner|move_window", {{"position", name}}).ok()) << name;
@@ -229,7 +236,8 @@ TEST_F(BridgeOperationsTest, NotificationsAreShownListedAndCancelled) {
   EXPECT_EQ(*call("notification|permission_state"), "granted");
   auto first = call("notification|notify", {{"title", "Raid"}, {"body", "starts now"}});
   ASSERT_TRUE(first.ok()) << first.error().message;
-  auto batch = call("notification|batch", {{"notifications", {{{"title", "A"}}, {{"title", "B"}}}}});
+  auto batch =
+      call("notification|batch", {{"notifications", {{{"title", "A"}}, {{"title", "B"}}}}});
   ASSERT_TRUE(batch.ok()) << batch.error().message;
   EXPECT_EQ(batch->size(), 2u);
   EXPECT_EQ(call("notification|get_active")->size(), 3u);
@@ -256,13 +264,15 @@ TEST_F(BridgeOperationsTest, NotificationsAreShownListedAndCancelled) {
 TEST_F(BridgeOperationsTest, ImagesAndMenusAreHeldByHandleUntilClosed) {
   start_bridge();
   const std::string pixels(2 * 2 * 4, '\x7f');
-  auto image = call("image|new", {{"rgba", bridge::base64_encode(pixels)}, {"width", 2}, {"height", 2}});
+  auto image =
+      call("image|new", {{"rgba", bridge::base64_encode(pixels)}, {"width", 2}, {"height", 2}});
   ASSERT_TRUE(image.ok()) << image.error().message;
   EXPECT_EQ(*call("image|size", {{"rid", *image}}), (json{{"width", 2}, {"height", 2}}));
   EXPECT_EQ(*call("image|rgba", {{"rid", *image}}), bridge::base64_encode(pixels));
   EXPECT_FALSE(call("image|new", {{"rgba", "AAAA"}, {"width", 2}, {"height", 2}}).ok());
 
-  auto item = call("menu|new", {{"kind", "Check"}, {"options", {{"id", "mute"}, {"text", "Mute"}}}});
+  auto item =
+      call("menu|new", {{"kind", "Check"}, {"options", {{"id", "mute"}, {"text", "Mute"}}}});
   ASSERT_TRUE(item.ok()) << item.error().message;
   const json item_rid = (*item)["rid"];
   auto menu = call("menu|new", {{"kind", "Menu"}, {"options", {{"items", {item_rid}}}}});
@@ -317,7 +327,8 @@ TEST_F(BridgeOperationsTest, WithoutServicesPagesGetOnlyTheBridge) {
 TEST_F(BridgeOperationsTest, TheLocalOriginServesTheBuiltInFilesDecompressed) {
   Context context = bridge_context();
   // "hello" compressed with Brotli at quality 11.
-  context.assets.push_back(Asset{"/index.html", "text/html", std::string("\x0f\x02\x80hello\x03", 9)});
+  context.assets.push_back(
+      Asset{"/index.html", "text/html", std::string("\x0f\x02\x80hello\x03", 9)});
   context.assets.push_back(Asset{"/broken.js", "text/javascript", "not brotli"});
   start(page_services(), std::move(context));
   for (const char* path : {"/index.html", "/", "/index.html?x=1#y"}) {

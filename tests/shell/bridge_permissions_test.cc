@@ -28,10 +28,9 @@ TEST(PermissionTableTest, HoldsTheOperationsOfTheFourteenFamiliesWithALocalAndAS
     for (const auto& grant : entry.grants) EXPECT_EQ(grant.window_pattern, "main");
   }
   EXPECT_EQ(names.size(), 107u);
-  EXPECT_EQ(families, (std::set<std::string>{"app", "dialog", "event", "global_shortcut",
-                                             "image", "menu", "notification", "path",
-                                             "positioner", "resources", "shell", "tray",
-                                             "webview", "window"}));
+  EXPECT_EQ(families, (std::set<std::string>{"app", "dialog", "event", "global_shortcut", "image",
+                                             "menu", "notification", "path", "positioner",
+                                             "resources", "shell", "tray", "webview", "window"}));
   const auto set = site_permissions();
   EXPECT_EQ(set->allowed_count(), 107u);
   EXPECT_EQ(set->denied_count(), 0u);
@@ -43,9 +42,9 @@ TEST(PermissionTableTest, EveryPermittedOperationExistsAndSomeRefusedOnesToo) {
     EXPECT_TRUE(table.contains(entry.operation)) << entry.operation;
   }
   const auto set = site_permissions();
-  for (const char* refused : {"window|set_fullscreen", "window|show", "window|close",
-                              "window|hide", "webview|set_zoom", "app|hide",
-                              "global_shortcut|unregister_all", "shell|execute"}) {
+  for (const char* refused :
+       {"window|set_fullscreen", "window|show", "window|close", "window|hide", "webview|set_zoom",
+        "app|hide", "global_shortcut|unregister_all", "shell|execute"}) {
     EXPECT_TRUE(table.contains(refused)) << refused;
     EXPECT_FALSE(set->allows_somewhere(refused)) << refused;
   }
@@ -72,27 +71,28 @@ const std::vector<std::string> kPermittedPages = {
 
 // Pages that must get nothing.
 const std::vector<std::string> kRefusedPages = {
-    "https://www.example.com/",                             // another host of the domain
-    "https://example.com/",                                 // the bare domain
-    "https://cdn.play.example.com/",                        // a subdomain of the site
-    "http://play.example.com/vlks/client/login.php",        // another scheme
-    "wss://play.example.com/",                              // another scheme
-    "https://play.example.com:8443/",                       // another port
-    "https://play.example.com.evil.com/",                   // look-alike host
-    "https://playexample.com/",                             // look-alike host
-    "https://play.example.com@evil.example/",               // userinfo trick
-    "https://play.example.com:443@evil.example/",           // userinfo trick with a port
-    "https://evil.example/https://play.example.com/",       // the site in the path
-    "https://evil.example/?u=https://play.example.com/",    // the site in the query
-    "velkaris://localhost.evil.com/index.html",             // look-alike local host
-    "velkaris://velkaris.localhost/",                       // another local-looking host
-    "https://evil.com/velkaris://localhost/index.html",     // the local origin in the path
-    "velkaris://localhost:8080/index.html",                 // the local origin with a port
-    "http://localhost/index.html",                          // another scheme on localhost
-    "http://velkaris.localhost/index.html",                 // the other engines' local origin
-    "file:///home/player/game.html",                        // file-system names
-    "file://play.example.com/vlks/game.php",                // file URL naming the site
-    "/vlks/game.php",                                       // not a URL at all
+    "https://www.example.com/",                           // another host of the domain
+    "https://example.com/",                               // the bare domain
+    "https://cdn.play.example.com/",                      // a subdomain of the site
+    "http://play.example.com/vlks/client/login.php",      // another scheme
+    "wss://play.example.com/",                            // another scheme
+    "https://play.example.com:8443/",                     // another port
+    "https://play.example.com.evil.com/",                 // look-alike host
+    "https://playexample.com/",                           // look-alike host
+    "https://play.example.com@evil.example/",             // userinfo trick
+    "https://play.example.com:443@evil.example/",         // userinfo trick with a port
+    "https://evil.example/https://play.example.com/",     // the site in the path
+    "https://evil.example/?u=https://play.example.com/",  // the site in the query
+    "velkaris://localhost.evil.com/index.html",           // look-alike local host
+    "velkaris://velkaris.localhost/",                     // another local-looking host
+    "https://evil.com/velkaris://localhost/index.html",   // the local origin in the path
+    "velkaris://localhost:8080/index.html",               // the local origin with a port
+    "velkaris://player@localhost/index.html",            // the local origin with userinfo
+    "http://localhost/index.html",                        // another scheme on localhost
+    "http://velkaris.localhost/index.html",               // the other engines' local origin
+    "file:///home/player/game.html",                      // file-system names
+    "file://play.example.com/vlks/game.php",              // file URL naming the site
+    "/vlks/game.php",                                     // not a URL at all
     "about:blank",
     "about:srcdoc",
     "data:text/html,<script>1</script>",
@@ -143,8 +143,9 @@ TEST(AccessCheckTest, UnlistedOperationsAreRefusedEverywhereAndCommandsSkipTheCh
 
 TEST(AccessCheckTest, AnAllowedCallReportsItsMatchingGrant) {
   const auto set = site_permissions();
-  const auto site = set->check(CallSite{"window|title", "main", "main", "https://play.example.com/"},
-                               kCustomSchemeLocalOrigin);
+  const auto site =
+      set->check(CallSite{"window|title", "main", "main", "https://play.example.com/"},
+                 kCustomSchemeLocalOrigin);
   ASSERT_EQ(site.grants.size(), 1u);
   EXPECT_EQ(site.grants[0]->page, PageKind::kRemote);
   const auto local = set->check(CallSite{"window|title", "main", "main", "velkaris://localhost/"},
@@ -162,10 +163,10 @@ TEST(AccessCheckTest, ADeniedGrantWinsAndWebViewPatternsAlsoMatch) {
   auto set = bridge::PermissionSet::compile(spec);
   ASSERT_TRUE(set.ok()) << set.error().message;
   const std::string_view local = "velkaris://localhost/";
-  EXPECT_TRUE(set->check(CallSite{"window|title", "w", "view-1", local}, kCustomSchemeLocalOrigin)
-                  .allowed);
-  EXPECT_FALSE(set->check(CallSite{"window|title", "w", "other", local}, kCustomSchemeLocalOrigin)
-                   .allowed);
+  EXPECT_TRUE(
+      set->check(CallSite{"window|title", "w", "view-1", local}, kCustomSchemeLocalOrigin).allowed);
+  EXPECT_FALSE(
+      set->check(CallSite{"window|title", "w", "other", local}, kCustomSchemeLocalOrigin).allowed);
   EXPECT_FALSE(
       set->check(CallSite{"window|set_title", "w", "view-1", local}, kCustomSchemeLocalOrigin)
           .allowed);
@@ -183,8 +184,7 @@ TEST(AccessCheckTest, TheHttpLocalOriginCountsAsLocalOnlyOnEnginesThatUseIt) {
 
 TEST(PermissionCompileTest, APatternThatDoesNotCompileIsAnErrorNamingIt) {
   for (const char* pattern : {"https://play.example.com/(", "not a pattern", "https://[::1"}) {
-    auto set = bridge::PermissionSet::compile(
-        bridge::permission_spec(kPermissionTable, pattern));
+    auto set = bridge::PermissionSet::compile(bridge::permission_spec(kPermissionTable, pattern));
     ASSERT_FALSE(set.ok()) << pattern;
     EXPECT_NE(set.error().message.find(pattern), std::string::npos) << set.error().message;
   }
@@ -200,12 +200,24 @@ TEST(GlobTest, MatchesLabelsAsWritten) {
     bool matches;
   };
   const Case cases[] = {
-      {"main", "main", true},       {"main", "Main", false},     {"main", "main2", false},
-      {"main", "", false},          {"*", "", true},             {"*", "anything", true},
-      {"ma*", "main", true},        {"*n", "main", true},        {"m*i*n", "main", true},
-      {"m?in", "main", true},       {"m?in", "min", false},      {"[mn]ain", "nain", true},
-      {"[!m]ain", "main", false},   {"[a-c]x", "bx", true},      {"\\*", "*", true},
-      {"\\*", "a", false},          {"[]]", "]", true},          {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"main", "main", true},
+      {"main", "Main", false},
+      {"main", "main2", false},
+      {"main", "", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"ma*", "main", true},
+      {"*n", "main", true},
+      {"m*i*n", "main", true},
+      {"m?in", "main", true},
+      {"m?in", "min", false},
+      {"[mn]ain", "nain", true},
+      {"[!m]ain", "main", false},
+      {"[a-c]x", "bx", true},
+      {"\\*", "*", true},
+      {"\\*", "a", false},
+      {"[]]", "]", true},
+      {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaa", false},
   };
   for (const Case& c : cases) {
     auto glob = bridge::Glob::compile(c.pattern);

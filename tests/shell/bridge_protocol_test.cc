@@ -106,8 +106,7 @@ TEST_F(BridgeProtocolTest, BadMessagesAreRejectedClearly) {
   expect_rejected(R"({"id": 1, "cmd": "window|set_title", "args": [1]})",
                   "\"args\" must be a JSON object");
   expect_rejected(R"({"id": 1, "cmd": "greet", "bytes": "***"})", "not a base64 string");
-  expect_rejected("{\"id\": 1, \"cmd\": \"window|title\", \"x\": \"\xff\xfe\"}",
-                  "not valid UTF-8");
+  expect_rejected("{\"id\": 1, \"cmd\": \"window|title\", \"x\": \"\xff\xfe\"}", "not valid UTF-8");
   expect_rejected("{\"id\": 1, \"cmd\": \"window|set_title\", \"args\": {\"title\": \"\xc0\xaf\"}}",
                   "not valid UTF-8");
   // An id the host could read is echoed even when the rest is wrong.
@@ -174,7 +173,8 @@ TEST_F(BridgeProtocolTest, EventsReachListenersOfTheirNameUntilTheyUnlisten) {
   ASSERT_TRUE(call("event|emit", {{"event", "score"}, {"payload", {{"points", 3}}}}).ok());
   auto events = platform.frame_events("main", kSitePage);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], (json{{"event", "score"}, {"listener", *first}, {"payload", {{"points", 3}}}}));
+  EXPECT_EQ(events[0],
+            (json{{"event", "score"}, {"listener", *first}, {"payload", {{"points", 3}}}}));
   EXPECT_EQ(platform.frame_events("main", other_frame).size(), 1u);
 
   // A frame cannot remove another frame's listener.
@@ -199,8 +199,8 @@ TEST_F(BridgeProtocolTest, ANewPageDropsTheOldPagesListeners) {
 }
 
 TEST(MessageCodecTest, Base64RoundTripsAndRejectsBadText) {
-  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"),
-                            std::string("abc"), std::string("\0\xff\x10", 3)}) {
+  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
+                            std::string("\0\xff\x10", 3)}) {
     EXPECT_EQ(bridge::base64_decode(bridge::base64_encode(bytes)), bytes);
   }
   for (const char* bad : {"a", "ab=c", "a===", "ab!d", "AA==AA=="}) {

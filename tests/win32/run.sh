@@ -18,6 +18,16 @@ mkdir -p "$build/stub"
 x86_64-w64-mingw32-g++-posix -shared -O2 -static-libgcc -static-libstdc++ \
   -o "$build/stub/WebView2Loader.dll" "$root/tests/win32/stub_webview2_loader.cc"
 
+# A stand-in WebView2 runtime that logs what the program asks of it.
+mkdir -p "$build/stub/fake"
+x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
+  -o "$build/stub/fake/WebView2Loader.dll" "$root/tests/win32/fake_webview2_loader.cc" -lole32 -luuid
+
+# Argument quoting, checked against Windows' own command-line splitting under Wine.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$build/stub/quoting_test.exe" \
+  "$root/tests/win32/quoting_test.cc" "$root/src/shell/win32/launch.cc" \
+  "$root/src/shell/win32/text.cc"
+
 status=0
 /usr/bin/python3 "$root/tests/win32/check_resources.py" \
   "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1

@@ -3,11 +3,13 @@
 
     /usr/bin/python3 tests/win32/smoke.py BUILD_DIR
 
-BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe and the stub loader
-stub/WebView2Loader.dll (tests/win32/run.sh builds all three). No WebView2 runtime can be had
+BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe, the stub loader
+stub/WebView2Loader.dll, the stand-in runtime stub/fake/WebView2Loader.dll and
+stub/quoting_test.exe (tests/win32/run.sh builds them all). No WebView2 runtime can be had
 here, so the window, tray, hotkey, dialog, launch and quit paths run in velkaris-smoke.exe: the
 same program with a stand-in page (an address field: typing an address and Enter "navigates").
-velkaris.exe itself is run only for its missing-loader and missing-runtime paths.
+velkaris.exe itself runs for its missing-loader and missing-runtime paths, and once on the
+stand-in runtime (tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets.
 Closes with "N passed, N failed".
 """
 import os
@@ -90,16 +92,27 @@ def key(window, *keys):
 
 
 def tray_click(button):
+    """Clicks the first icon of Wine's notification area; returns where."""
     tray = find_window("^Wine System Tray$")
     assert tray, "no notification area window"
+    # The game window, once large, may cover it.
+    run("xdotool", "windowraise", tray)
     x, y, _, _ = geometry(tray)
     run("xdotool", "mousemove", "--sync", str(x + 8), str(y + 8), "click", str(button))
     time.sleep(0.5)
+    return x + 8, y + 8
 
 
-def tray_menu_choose(*keys):
-    tray_click(3)
-    run("xdotool", "key", *keys, "Return")
+# Wine's popup menu opens with its top-left corner at the mouse; its items are this tall.
+MENU_TOP_MARGIN = 3
+MENU_ITEM_HEIGHT = 16
+
+
+def tray_menu_choose(position):
+    """Opens the tray menu with the right button and clicks item `position` (1 = top)."""
+    x, y = tray_click(3)
+    item_y = y + MENU_TOP_MARGIN + MENU_ITEM_HEIGHT * (position - 1) + MENU_ITEM_HEIGHT // 2
+    run("xdotool", "mousemove", "--sync", str(x + 30), str(item_y), "click", "1")
     time.sleep(0.5)
 
 
@@ -143,7 +156,9 @@ def test(name):
                 log(f"PASS {name}")
             except Exception as error:  # a failed step fails its test, the suite goes on
                 results.append((name, False))
-                log(f"FAIL {name}: {error}")
+                shot = os.path.join(work, f"failure-{len(results)}.png")
+                run("import", "-window", "root", shot, check=False)
+                log(f"FAIL {name}: {error} (screen: {shot})")
                 traceback.print_exc(limit=2, file=sys.stdout)
         return runner
     return wrap
@@ -152,6 +167,7 @@ def test(name):
 smoke_exe = os.path.join(build, "src/client/velkaris-smoke.exe")
 real_exe = os.path.join(build, "src/client/velkaris.exe")
 stub_loader = os.path.join(build, "stub/WebView2Loader.dll")
+fake_loader = os.path.join(build, "stub/fake/WebView2Loader.dll")
 game = {}
 
 
@@ -175,13 +191,13 @@ def tray_icon_present():
 
 @test("tray menu: the official site and customer service open in the browser")
 def tray_opens_addresses():
-    tray_menu_choose("Down")
+    tray_menu_choose(1)
     assert wait_for(lambda: f"{ORIGIN}/vlks/" in recorded()), f"recorded {recorded()}"
-    tray_menu_choose("Down", "Down")
+    tray_menu_choose(2)
     assert wait_for(lambda: f"{ORIGIN}/service/" in recorded()), f"recorded {recorded()}"
 
 
-@test("a game page enlarges the window and puts the server into the title")
+@test("a game page puts the server into the title and registers the hotkeys")
 def game_page():
     window = game["window"]
     focus(window)
@@ -192,8 +208,8 @@ def game_page():
     run("xdotool", "key", "Return")
     title = wait_for(lambda: window_name(window).startswith("双线12服 - Velkaris"), 15)
     assert title, f"title is {window_name(window)!r}"
-    _, _, w, h = geometry(window)
-    assert w > 1500 and h > 900, f"game window is {w}x{h}, not maximised"
+    # Maximising is the window manager's business under Wine; there is none here (with one,
+    # the notification area's menu no longer gets the keyboard), so the size is not checked.
 
 
 @test("hotkeys: F11 and Esc switch full screen, Alt+A hides and shows the window")
@@ -225,7 +241,7 @@ def close_declined():
 
 @test("tray menu: quit ends the program with exit code 0")
 def tray_quit():
-    tray_menu_choose("Up")
+    tray_menu_choose(7)
     code = game["program"].exit_code()
     assert code == 0, f"exit code {code}"
 
@@ -276,6 +292,56 @@ def missing_runtime():
         program.stop()
 
 
+@test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
+      "origin, mute, reload")
+def webview_calls():
+    program = Program(real_exe, [fake_loader])
+    log_path = os.path.join(program.folder, "fake-webview2.log")
+    calls = lambda: open(log_path, encoding="utf-8").read() if os.path.exists(log_path) else ""
+    context_menu = "ExecuteScript \n  window.addEventListener(\"contextmenu\""
+    try:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        # Both notifications of the start page run the page-load hook.
+        assert wait_for(lambda: calls().count(context_menu) == 2), calls()
+        text = calls()
+        for expected in ("CreateCoreWebView2EnvironmentWithOptions C:\\users\\",
+                         "\\AppData\\Local\\vlks.play.velkaris.com\n",
+                         "put_IsZoomControlEnabled 0\n", "put_DefaultBackgroundColor ",
+                         "AddScriptToExecuteOnDocumentCreated\n",
+                         "AddWebResourceRequestedFilter http://velkaris.localhost/* 0\n",
+                         f"Navigate {ORIGIN}/vlks/client/login.php\n"):
+            assert expected in text, f"no {expected!r} in {text}"
+        # The page's call of the application's command comes back through the engine.
+        reply = 'PostWebMessageAsString {"id":7,"ok":true,"value":"abc"}\n'
+        assert wait_for(lambda: reply in calls()), calls()
+        # The local origin answers its exact host only. (Its files cannot be decoded in the
+        # Windows build, which has no Brotli decoder: hence the 500.)
+        assert wait_for(lambda: "put_Response for http://velkaris.localhost/index.html\n"
+                        in calls()), calls()
+        assert ("CreateWebResourceResponse 500 Internal Server Error [Content-Type: text/plain]"
+                in calls()), calls()
+        assert "put_Response for http://user@" not in calls(), calls()
+        tray_menu_choose(4)
+        assert wait_for(lambda: "put_IsMuted 1\n" in calls()), calls()
+        tray_menu_choose(4)
+        assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
+        tray_menu_choose(5)
+        assert wait_for(lambda: calls().count(context_menu) == 4), calls()
+        assert "ExecuteScript window.location.reload();" in calls(), calls()
+        assert "unexpected" not in calls(), calls()
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
+@test("an address given to a program comes back as one unchanged argument")
+def quoting():
+    code, text = output("wine", os.path.join(build, "stub/quoting_test.exe"))
+    assert code == 0, text
+
+
 def main():
     recorder = os.path.join(work, "record-browser")
     with open(recorder, "w") as script:
@@ -286,8 +352,8 @@ def main():
         run("wineboot", "-i", check=False, timeout=180)
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
-    for case in (window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
-                 close_declined, tray_quit, close_accepted, missing_loader, missing_runtime):
+    for case in (quoting, window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
+                 close_declined, tray_quit, close_accepted, missing_loader, missing_runtime, webview_calls):
         case()
     if "program" in game:
         game["program"].stop()

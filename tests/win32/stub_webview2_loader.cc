@@ -3,6 +3,6 @@
 #include <windows.h>
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR, void*, void*) {
+    CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR, void*, void*) {
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }

@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> user_dir(const std::filesystem::path& home,
   while (std::getline(file, line)) {
     if (line.rfind(std::string(key) + "=\"", 0) != 0 || line.back() != '"') continue;
     std::string value = line.substr(key.size() + 2, line.size() - key.size() - 3);
-    if (value.rfind("$HOME", 0) == 0) return home / std::filesystem::path(value.substr(5)).relative_path();
+    if (value.rfind("$HOME", 0) == 0)
+      return home / std::filesystem::path(value.substr(5)).relative_path();
     if (!value.empty() && value[0] == '/') return std::filesystem::path(value);
   }
   return std::nullopt;

@@ -4,18 +4,18 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/result.h"
 
 namespace velkaris::shell {
 
 // Sends the one answer of a call back to its page. Copies share the call: the first answer
-// wins and later ones are dropped.
+// wins and later ones are dropped. Answer on the event-loop thread: the answer goes straight
+// to the engine.
 class Responder {
  public:
   using Send = std::function<void(const Result<nlohmann::json>&)>;

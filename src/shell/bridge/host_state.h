@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/bridge/call.h"
 #include "shell/geometry.h"
@@ -38,8 +37,8 @@ struct MenuNode {
   bool enabled = true;
   bool checked = false;
   std::optional<std::string> accelerator;
-  std::optional<std::uint64_t> icon;   // an image resource
-  std::vector<std::uint64_t> items;    // menus and submenus: their items' resource ids
+  std::optional<std::uint64_t> icon;  // an image resource
+  std::vector<std::uint64_t> items;   // menus and submenus: their items' resource ids
 };
 
 using Resource = std::variant<Image, MenuNode>;

@@ -37,8 +37,8 @@ Error Args::error(std::string_view key, std::string_view reason) const {
 }
 
 Error Args::mismatch(std::string_view key, const Json& found, std::string_view expected) const {
-  return error(key, "invalid type: " + describe_value(found) + ", expected " +
-                        std::string(expected));
+  return error(key,
+               "invalid type: " + describe_value(found) + ", expected " + std::string(expected));
 }
 
 bool Args::has(std::string_view key) const {
@@ -79,7 +79,8 @@ Result<std::int64_t> Args::integer(std::string_view key) const {
   const Json& v = **found;
   if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
   if (v.is_number_unsigned() &&
-      v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      v.get<std::uint64_t>() <=
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return static_cast<std::int64_t>(v.get<std::uint64_t>());
   }
   // Scripts have only one number type: a whole float is an integer to them.

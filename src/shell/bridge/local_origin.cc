@@ -8,7 +8,7 @@ namespace velkaris::shell::bridge {
 
 bool is_local_page(const url::Url& url, const LocalOrigin& origin) {
   return url.scheme() == origin.scheme && url.has_host() && url.hostname() == origin.host &&
-         url.port().empty();
+         url.port().empty() && url.username().empty() && url.password().empty();
 }
 
 bool is_local_page(std::string_view text, const LocalOrigin& origin) {

@@ -75,8 +75,7 @@ Result<Json> parse_bounded_json(std::string_view text) {
   }
   if (!is_valid_utf8(text)) return make_error("message is not valid UTF-8");
   if (nesting_depth(text, kMaxNestingDepth) > kMaxNestingDepth) {
-    return make_error("message nests deeper than " + std::to_string(kMaxNestingDepth) +
-                      " levels");
+    return make_error("message nests deeper than " + std::to_string(kMaxNestingDepth) + " levels");
   }
   try {
     return Json::parse(text);
@@ -145,7 +144,8 @@ Decoded decode_message(std::string_view text) {
   } else if (args->is_object()) {
     message.payload = std::move(*args);
   } else {
-    decoded.error = "message \"args\" must be a JSON object, not a " + std::string(args->type_name());
+    decoded.error =
+        "message \"args\" must be a JSON object, not a " + std::string(args->type_name());
     return decoded;
   }
   decoded.message = std::move(message);

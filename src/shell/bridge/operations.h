@@ -54,8 +54,8 @@ Json position_json(std::int32_t x, std::int32_t y);
 Json size_json(std::uint32_t width, std::uint32_t height);
 
 // Ends the operation with the error of a failed step.
-#define VELKARIS_TRY(var, expr)        \
-  auto var = (expr);                   \
+#define VELKARIS_TRY(var, expr) \
+  auto var = (expr);            \
   if (!var) return var.error()
 
 }  // namespace velkaris::shell::bridge

@@ -105,11 +105,9 @@ void add_window_operations(OperationTable& t) {
   t["window|is_decorated"] = window_read([](const WindowInfo& w) { return Json(w.decorated); });
   t["window|is_focused"] = window_read([](const WindowInfo& w) { return Json(w.focused); });
   t["window|is_fullscreen"] = window_read([](const WindowInfo& w) { return Json(w.fullscreen); });
-  t["window|is_maximizable"] =
-      window_read([](const WindowInfo& w) { return Json(w.maximizable); });
+  t["window|is_maximizable"] = window_read([](const WindowInfo& w) { return Json(w.maximizable); });
   t["window|is_maximized"] = window_read([](const WindowInfo& w) { return Json(w.maximized); });
-  t["window|is_minimizable"] =
-      window_read([](const WindowInfo& w) { return Json(w.minimizable); });
+  t["window|is_minimizable"] = window_read([](const WindowInfo& w) { return Json(w.minimizable); });
   t["window|is_minimized"] = window_read([](const WindowInfo& w) { return Json(w.minimized); });
   t["window|is_resizable"] = window_read([](const WindowInfo& w) { return Json(w.resizable); });
   t["window|is_visible"] = window_read([](const WindowInfo& w) { return Json(w.visible); });
@@ -159,13 +157,26 @@ void add_window_operations(OperationTable& t) {
     VELKARIS_TRY(done, call.backend().unmaximize(call.window()));
     return Json(nullptr);
   };
-  for (const char* name :
-       {"window|create", "window|destroy", "window|minimize", "window|unminimize",
-        "window|set_size", "window|set_min_size", "window|set_max_size", "window|set_position",
-        "window|set_focus", "window|set_decorations", "window|set_always_on_top",
-        "window|set_always_on_bottom", "window|set_resizable", "window|set_maximizable",
-        "window|set_cursor_icon", "window|set_cursor_visible", "window|set_icon",
-        "window|set_progress_bar", "window|start_dragging", "window|center"}) {
+  for (const char* name : {"window|create",
+                           "window|destroy",
+                           "window|minimize",
+                           "window|unminimize",
+                           "window|set_size",
+                           "window|set_min_size",
+                           "window|set_max_size",
+                           "window|set_position",
+                           "window|set_focus",
+                           "window|set_decorations",
+                           "window|set_always_on_top",
+                           "window|set_always_on_bottom",
+                           "window|set_resizable",
+                           "window|set_maximizable",
+                           "window|set_cursor_icon",
+                           "window|set_cursor_visible",
+                           "window|set_icon",
+                           "window|set_progress_bar",
+                           "window|start_dragging",
+                           "window|center"}) {
     t[name] = unsupported(std::string(name));
   }
 }

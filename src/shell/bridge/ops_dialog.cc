@@ -21,8 +21,8 @@ Result<DialogIcon> icon_of(OperationCall& call) {
   if (!*kind || **kind == "info") return DialogIcon::kInfo;
   if (**kind == "warning") return DialogIcon::kWarning;
   if (**kind == "error") return DialogIcon::kError;
-  return call.args.error("kind", "unknown variant `" + **kind +
-                                     "`, expected one of `info`, `warning`, `error`");
+  return call.args.error(
+      "kind", "unknown variant `" + **kind + "`, expected one of `info`, `warning`, `error`");
 }
 
 // A message dialog with the page's texts; true when the accepting button was pressed.

@@ -1,8 +1,8 @@
 // The event bus between pages and the host: listen, unlisten, emit to all, emit to a target.
 #include <algorithm>
 
-#include "shell/bridge/message.h"
 #include "shell/bridge/host_state.h"
+#include "shell/bridge/message.h"
 #include "shell/bridge/operations.h"
 
 namespace velkaris::shell::bridge {
@@ -12,12 +12,13 @@ namespace {
 Result<std::string> event_name(OperationCall& call) {
   VELKARIS_TRY(name, call.args.string("event"));
   const bool valid = !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
   if (!valid) {
-    return call.args.error("event", "event names must be non-empty and hold only letters, "
-                                    "digits, `-`, `/`, `:` and `_`");
+    return call.args.error("event",
+                           "event names must be non-empty and hold only letters, "
+                           "digits, `-`, `/`, `:` and `_`");
   }
   return *name;
 }
@@ -92,8 +93,8 @@ void add_event_operations(OperationTable& t) {
         return call.args.error("target", "unknown target kind `" + kind + "`");
       }
     } else {
-      return call.args.error("target", "invalid type: " + describe_value(*target) +
-                                           ", expected a string or a map");
+      return call.args.error(
+          "target", "invalid type: " + describe_value(*target) + ", expected a string or a map");
     }
     deliver(call.state, *event, *payload, [&](const EventListener& l) {
       return ((kind == "Any" || kind == "Window") && l.window_label == label) ||

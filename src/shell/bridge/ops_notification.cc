@@ -34,8 +34,8 @@ Result<std::vector<std::uint32_t>> ids_of(OperationCall& call) {
     const Json& id = entry.is_object() && entry.contains("id") ? entry["id"] : entry;
     if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
         id.get<std::int64_t>() > 0xFFFFFFFFll) {
-      return call.args.error("notifications", "invalid type: " + describe_value(id) +
-                                                  ", expected a notification id");
+      return call.args.error(
+          "notifications", "invalid type: " + describe_value(id) + ", expected a notification id");
     }
     ids.push_back(static_cast<std::uint32_t>(id.get<std::int64_t>()));
   }
@@ -84,8 +84,8 @@ void add_notification_operations(OperationTable& t) {
     Json ids = Json::array();
     for (const Json& options : *list) {
       if (!options.is_object()) {
-        return call.args.error("notifications", "invalid type: " + describe_value(options) +
-                                                    ", expected a map");
+        return call.args.error("notifications",
+                               "invalid type: " + describe_value(options) + ", expected a map");
       }
       VELKARIS_TRY(id, show(call, options));
       ids.push_back(*id);

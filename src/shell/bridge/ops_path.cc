@@ -98,8 +98,8 @@ void add_path_operations(OperationTable& t) {
     fs::path path;
     for (const Json& part : *parts) {
       if (!part.is_string()) {
-        return call.args.error("paths", "invalid type: " + describe_value(part) +
-                                            ", expected a string");
+        return call.args.error("paths",
+                               "invalid type: " + describe_value(part) + ", expected a string");
       }
       path /= part.get<std::string>();
     }

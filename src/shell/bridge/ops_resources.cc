@@ -21,7 +21,8 @@ template <class T>
 Result<T*> resource(OperationCall& call, std::uint64_t rid, std::string_view kind) {
   auto it = call.state.resources.find(rid);
   T* value = it == call.state.resources.end() ? nullptr : std::get_if<T>(&it->second);
-  if (!value) return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
+  if (!value)
+    return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
   return value;
 }
 
@@ -54,8 +55,8 @@ Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t p
   std::vector<std::uint64_t> items;
   for (const Json& entry : *list) {
     if (!entry.is_number_integer() || entry.get<std::int64_t>() <= 0) {
-      return call.args.error("items", "invalid type: " + describe_value(entry) +
-                                          ", expected a resource id");
+      return call.args.error("items",
+                             "invalid type: " + describe_value(entry) + ", expected a resource id");
     }
     const auto rid = static_cast<std::uint64_t>(entry.get<std::int64_t>());
     VELKARIS_TRY(node, resource<MenuNode>(call, rid, "menu item"));
@@ -69,7 +70,8 @@ Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t p
 
 Json item_json(OperationCall& call, std::uint64_t rid) {
   auto it = call.state.resources.find(rid);
-  const MenuNode* node = it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
+  const MenuNode* node =
+      it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
   if (!node) return Json(nullptr);
   return Json{{"rid", rid}, {"kind", node->kind}, {"id", node->id}};
 }
@@ -79,7 +81,8 @@ Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuN
   if (depth > 32) return std::optional<std::uint64_t>();
   for (std::uint64_t rid : menu.items) {
     auto it = call.state.resources.find(rid);
-    const MenuNode* node = it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
+    const MenuNode* node =
+        it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
     if (!node) continue;
     if (node->id == id) return std::optional<std::uint64_t>(rid);
     if (is_container(*node)) {
@@ -147,8 +150,8 @@ void add_menu_operations(OperationTable& t) {
     VELKARIS_TRY(accelerator, o.optional_string("accelerator"));
     const std::uint64_t own = call.state.next_id;
     if (o.has("items")) {
-      const OperationCall inner{call.runtime, call.state, call.call, o};
-      VELKARIS_TRY(items, items_of(const_cast<OperationCall&>(inner), own));
+      OperationCall inner{call.runtime, call.state, call.call, o};
+      VELKARIS_TRY(items, items_of(inner, own));
       if (!is_container(node)) return o.error("items", "only menus and submenus hold items");
       node.items = std::move(*items);
     }
@@ -182,9 +185,9 @@ void add_menu_operations(OperationTable& t) {
     VELKARIS_TRY(menu, container(call));
     VELKARIS_TRY(items, items_of(call, *rid));
     std::vector<std::uint64_t>& list = (*menu)->items;
-    const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        position.value_or(static_cast<std::int64_t>(list.size())), 0,
-        static_cast<std::int64_t>(list.size())));
+    const auto at = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(position.value_or(static_cast<std::int64_t>(list.size())), 0,
+                                 static_cast<std::int64_t>(list.size())));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
     return Json(nullptr);
   };

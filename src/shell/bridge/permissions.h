@@ -5,8 +5,8 @@
 // host knows it (never an address the page reports about itself).
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <span>
@@ -83,8 +83,8 @@ class PermissionSet {
 
  private:
   using Table = std::map<std::string, std::vector<Grant>, std::less<>>;
-  static std::vector<const Grant*> matching(const std::vector<Grant>& grants,
-                                            const CallSite& site, bool local);
+  static std::vector<const Grant*> matching(const std::vector<Grant>& grants, const CallSite& site,
+                                            bool local);
   Table allowed_;
   Table denied_;
 };

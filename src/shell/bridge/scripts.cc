@@ -235,8 +235,8 @@ std::string families_literal(const std::vector<Service>& services) {
     const std::size_t bar = text.find('|');
     const std::string family(text.substr(0, bar));
     if (auto service = service_of(family); service && !has(services, *service)) continue;
-    families[family].push_back("[\"" + camel(text.substr(bar + 1)) + "\",\"" +
-                               std::string(text) + "\"]");
+    families[family].push_back("[\"" + camel(text.substr(bar + 1)) + "\",\"" + std::string(text) +
+                               "\"]");
   }
   std::string out = "[";
   for (const auto& [family, operations] : families) {

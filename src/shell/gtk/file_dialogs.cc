@@ -9,11 +9,11 @@ namespace velkaris::shell::gtk {
 Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialog& dialog,
                                                                 Hotkeys& hotkeys) {
   const bool save = dialog.kind == FileDialog::Kind::kSave;
-  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  const GtkFileChooserAction action = save               ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      dialog.title.c_str(), nullptr, action, save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(dialog.title.c_str(), nullptr, action,
+                                                              save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(files, !save && dialog.multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);

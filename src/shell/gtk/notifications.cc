@@ -19,9 +19,9 @@ Result<GVariant*> call(const char* method, GVariant* parameters, const GVariantT
     g_error_free(error);
     return make_error(message);
   }
-  GVariant* result = g_dbus_connection_call_sync(bus, kName, kPath, kName, method, parameters,
-                                                 reply, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
-                                                 nullptr, &error);
+  GVariant* result =
+      g_dbus_connection_call_sync(bus, kName, kPath, kName, method, parameters, reply,
+                                  G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
   g_object_unref(bus);
   if (result == nullptr) {
     std::string message = std::string("the notification service failed: ") + error->message;
@@ -37,10 +37,10 @@ Result<std::uint32_t> show_notification(const std::string& app_name,
                                         const Notification& notification) {
   const std::string icon = notification.icon.value_or("");
   const std::string body = notification.body.value_or("");
-  GVariant* parameters = g_variant_new(
-      "(susss@as@a{sv}i)", app_name.c_str(), 0u, icon.c_str(), notification.title.c_str(),
-      body.c_str(), g_variant_new_strv(nullptr, 0),
-      g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1);
+  GVariant* parameters =
+      g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, icon.c_str(),
+                    notification.title.c_str(), body.c_str(), g_variant_new_strv(nullptr, 0),
+                    g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1);
   Result<GVariant*> reply = call("Notify", parameters, G_VARIANT_TYPE("(u)"));
   if (!reply) return reply.error();
   guint32 id = 0;

@@ -13,8 +13,7 @@ namespace velkaris::shell::gtk {
 
 class PageBridge::Frame final : public bridge::FrameChannel {
  public:
-  Frame(WebKitWebView* view, guint64 id, guint64 document)
-      : id_(id), document_(document) {
+  Frame(WebKitWebView* view, guint64 id, guint64 document) : id_(id), document_(document) {
     g_set_weak_pointer(&view_, view);
   }
   ~Frame() override { g_clear_weak_pointer(&view_); }
@@ -23,8 +22,7 @@ class PageBridge::Frame final : public bridge::FrameChannel {
     if (view_ == nullptr) return;
     GVariant* parameters = g_variant_new("(tts)", id_, document_, message.c_str());
     webkit_web_view_send_message_to_page(
-        view_, webkit_user_message_new("velkaris-deliver", parameters), nullptr, nullptr,
-        nullptr);
+        view_, webkit_user_message_new("velkaris-deliver", parameters), nullptr, nullptr, nullptr);
   }
   guint64 document() const { return document_; }
 

@@ -39,8 +39,7 @@ void forget_frames(Platform::State& state, std::string_view window_label) {
 }
 
 std::optional<std::string> Platform::post_message(std::string_view window_label,
-                                                  std::string_view frame_url,
-                                                  std::string message) {
+                                                  std::string_view frame_url, std::string message) {
   std::shared_ptr<State::Frame> frame = frame_for(*state_, window_label, frame_url);
   std::size_t seen = 0;
   {
@@ -49,9 +48,8 @@ std::optional<std::string> Platform::post_message(std::string_view window_label,
   }
   bridge::BridgeCall call{std::string(window_label), std::string(window_label),
                           std::string(frame_url), std::move(message), frame};
-  state_->deliver([call = std::move(call)](EventSink& sink) mutable {
-    sink.bridge_call(std::move(call));
-  });
+  state_->deliver(
+      [call = std::move(call)](EventSink& sink) mutable { sink.bridge_call(std::move(call)); });
   std::lock_guard lock(frame->mutex);
   for (std::size_t i = seen; i < frame->messages.size(); ++i) {
     const nlohmann::json parsed = nlohmann::json::parse(frame->messages[i], nullptr, false);

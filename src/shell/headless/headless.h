@@ -11,12 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/backend.h"
 
@@ -143,8 +142,8 @@ class Platform {
                                 std::string_view name,
                                 nlohmann::json args = nlohmann::json::object());
   // Posts a raw message text; returns the host's reply text, or nothing when none came.
-  std::optional<std::string> post_message(std::string_view window_label,
-                                          std::string_view frame_url, std::string message);
+  std::optional<std::string> post_message(std::string_view window_label, std::string_view frame_url,
+                                          std::string message);
   // The events (host-to-page messages other than replies) the frame has received so far.
   std::vector<nlohmann::json> frame_events(std::string_view window_label,
                                            std::string_view frame_url) const;

@@ -32,7 +32,7 @@ class Ref {
     return Ref(borrowed);
   }
   void reset() {
-    if (ptr_ != nullptr) std::exchange(ptr_, nullptr)->vtbl->Release(ptr_);
+    if (T* released = std::exchange(ptr_, nullptr)) released->vtbl->Release(released);
   }
   T* get() const { return ptr_; }
   T** out() {

@@ -20,9 +20,8 @@ TaskDialogIndirectFunction task_dialog_indirect() {
   static const auto function = [] {
     HMODULE module = LoadLibraryW(L"comctl32.dll");
     return module == nullptr ? nullptr
-                             : reinterpret_cast<TaskDialogIndirectFunction>(
-                                   reinterpret_cast<void*>(
-                                       GetProcAddress(module, "TaskDialogIndirect")));
+                             : reinterpret_cast<TaskDialogIndirectFunction>(reinterpret_cast<void*>(
+                                   GetProcAddress(module, "TaskDialogIndirect")));
   }();
   return function;
 }

@@ -18,8 +18,8 @@ Hotkeys::Hotkeys(EventSink& sink) : sink_(sink) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
-  owner_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           wc.hInstance, nullptr);
+  owner_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                           nullptr);
   if (owner_ != nullptr) SetWindowLongPtrW(owner_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -45,7 +45,8 @@ Result<void> Hotkeys::add(const Shortcut& shortcut) {
   if (!RegisterHotKey(owner_, id, hotkey_modifiers(shortcut.modifiers) | MOD_NOREPEAT, key)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
-      return make_error("hotkey " + to_string(shortcut) + " is already registered by another program");
+      return make_error("hotkey " + to_string(shortcut) +
+                        " is already registered by another program");
     }
     return make_error("cannot register hotkey " + to_string(shortcut) + " (error " +
                       std::to_string(error) + ")");

@@ -35,8 +35,8 @@ HICON make_icon(const Image& image) {
     out[i * 4 + 3] = in[3];
   }
   // The alpha channel decides; the mask only has to exist.
-  HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1,
-                              1, nullptr);
+  HBITMAP mask =
+      CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr);
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = color;

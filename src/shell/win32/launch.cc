@@ -32,8 +32,8 @@ Result<void> start_program(std::string_view program, std::string_view argument) 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     return make_error("cannot start " + std::string(program) + " (error " +
                       std::to_string(GetLastError()) + ")");
   }

@@ -21,7 +21,8 @@ void end_for_missing_runtime(std::string_view reason, MessageLoop& loop) {
   spec.text =
       "Velkaris 使用 Microsoft Edge WebView2 运行时显示游戏，但在这台电脑上无法使用它。\n"
       "请从下载页面安装“常青版” WebView2 运行时，然后重新启动 Velkaris。\n\n"
-      "原因：" + std::string(reason);
+      "原因：" +
+      std::string(reason);
   spec.icon = DialogIcon::kError;
   spec.buttons = {"打开下载页面", "退出"};
   Result<int> answer = run_task_dialog(spec, loop);

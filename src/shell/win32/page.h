@@ -18,6 +18,8 @@ class Page {
  public:
   virtual ~Page() = default;
   virtual void resize(const RECT& client) = 0;
+  // The window moved: pop-ups the page shows (pickers, IME windows) must follow.
+  virtual void moved() {}
   virtual void focus() = 0;
   virtual Result<void> eval(std::string_view script) = 0;
   virtual Result<std::string> url() = 0;

@@ -35,8 +35,8 @@ Tray::Tray(EventSink& sink) : sink_(sink) {
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
   // Top-level (never shown): message-only windows do not receive broadcasts.
-  hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                          nullptr, wc.hInstance, nullptr);
+  hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                          wc.hInstance, nullptr);
   if (hwnd_ != nullptr) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }

@@ -37,9 +37,9 @@ inline constexpr GUID kIidCoreWebView2_8{
 inline constexpr GUID kIidController2{
     0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
 
-#define VELKARIS_IUNKNOWN_SLOTS(Self)                                        \
-  HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self*, REFIID, void**);         \
-  ULONG(STDMETHODCALLTYPE* AddRef)(Self*);                                   \
+#define VELKARIS_IUNKNOWN_SLOTS(Self)                                \
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self*, REFIID, void**); \
+  ULONG(STDMETHODCALLTYPE* AddRef)(Self*);                           \
   ULONG(STDMETHODCALLTYPE* Release)(Self*)
 
 struct Unknown;
@@ -69,8 +69,8 @@ struct Unknown {
 struct EnvironmentVtbl {
   VELKARIS_IUNKNOWN_SLOTS(Environment);
   HRESULT(STDMETHODCALLTYPE* CreateCoreWebView2Controller)(Environment*, HWND, Handler*);
-  HRESULT(STDMETHODCALLTYPE* CreateWebResourceResponse)(Environment*, IStream*, int, LPCWSTR,
-                                                        LPCWSTR, WebResourceResponse**);
+  HRESULT(STDMETHODCALLTYPE* CreateWebResourceResponse)
+  (Environment*, IStream*, int, LPCWSTR, LPCWSTR, WebResourceResponse**);
 };
 struct Environment {
   const EnvironmentVtbl* vtbl;
@@ -117,18 +117,17 @@ struct CoreWebView2Vtbl {
   HRESULT(STDMETHODCALLTYPE* get_Source)(CoreWebView2*, LPWSTR*);
   HRESULT(STDMETHODCALLTYPE* Navigate)(CoreWebView2*, LPCWSTR);
   Slot NavigateToString;
-  HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(CoreWebView2*, Handler*,
-                                                     EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)
+  (CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_NavigationStarting;
-  HRESULT(STDMETHODCALLTYPE* add_ContentLoading)(CoreWebView2*, Handler*,
-                                                 EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_ContentLoading)(CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_ContentLoading;
   Slot add_SourceChanged;
   Slot remove_SourceChanged;
   Slot add_HistoryChanged;
   Slot remove_HistoryChanged;
-  HRESULT(STDMETHODCALLTYPE* add_NavigationCompleted)(CoreWebView2*, Handler*,
-                                                      EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_NavigationCompleted)
+  (CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_NavigationCompleted;
   Slot add_FrameNavigationStarting;
   Slot remove_FrameNavigationStarting;
@@ -138,19 +137,17 @@ struct CoreWebView2Vtbl {
   Slot remove_ScriptDialogOpening;
   Slot add_PermissionRequested;
   Slot remove_PermissionRequested;
-  HRESULT(STDMETHODCALLTYPE* add_ProcessFailed)(CoreWebView2*, Handler*,
-                                                EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_ProcessFailed)(CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_ProcessFailed;
-  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(CoreWebView2*, LPCWSTR,
-                                                                  Handler*);
+  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(CoreWebView2*, LPCWSTR, Handler*);
   Slot RemoveScriptToExecuteOnDocumentCreated;
   HRESULT(STDMETHODCALLTYPE* ExecuteScript)(CoreWebView2*, LPCWSTR, Handler*);
   Slot CapturePreview;
   HRESULT(STDMETHODCALLTYPE* Reload)(CoreWebView2*);
   Slot PostWebMessageAsJson;
   HRESULT(STDMETHODCALLTYPE* PostWebMessageAsString)(CoreWebView2*, LPCWSTR);
-  HRESULT(STDMETHODCALLTYPE* add_WebMessageReceived)(CoreWebView2*, Handler*,
-                                                     EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_WebMessageReceived)
+  (CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_WebMessageReceived;
   Slot CallDevToolsProtocolMethod;
   Slot get_BrowserProcessId;
@@ -171,8 +168,8 @@ struct CoreWebView2Vtbl {
   Slot add_ContainsFullScreenElementChanged;
   Slot remove_ContainsFullScreenElementChanged;
   Slot get_ContainsFullScreenElement;
-  HRESULT(STDMETHODCALLTYPE* add_WebResourceRequested)(CoreWebView2*, Handler*,
-                                                       EventRegistrationToken*);
+  HRESULT(STDMETHODCALLTYPE* add_WebResourceRequested)
+  (CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_WebResourceRequested;
   HRESULT(STDMETHODCALLTYPE* AddWebResourceRequestedFilter)(CoreWebView2*, LPCWSTR, int);
   Slot RemoveWebResourceRequestedFilter;
@@ -186,12 +183,12 @@ struct CoreWebView2 {
 struct CoreWebView2_8Vtbl {
   VELKARIS_IUNKNOWN_SLOTS(CoreWebView2_8);
   Slot v1[58];  // ICoreWebView2, after IUnknown
-  Slot v2[7];  // ICoreWebView2_2
-  Slot v3[5];  // ICoreWebView2_3
-  Slot v4[4];  // ICoreWebView2_4
-  Slot v5[2];  // ICoreWebView2_5
-  Slot v6[1];  // ICoreWebView2_6
-  Slot v7[1];  // ICoreWebView2_7
+  Slot v2[7];   // ICoreWebView2_2
+  Slot v3[5];   // ICoreWebView2_3
+  Slot v4[4];   // ICoreWebView2_4
+  Slot v5[2];   // ICoreWebView2_5
+  Slot v6[1];   // ICoreWebView2_6
+  Slot v7[1];   // ICoreWebView2_7
   Slot add_IsMutedChanged;
   Slot remove_IsMutedChanged;
   Slot get_IsMuted;
@@ -298,8 +295,7 @@ struct Handler {
 // The signature of the loader's entry point (WebView2Loader.dll).
 using CreateEnvironmentWithOptions = HRESULT(STDAPICALLTYPE*)(LPCWSTR browser_folder,
                                                               LPCWSTR user_data_folder,
-                                                              Unknown* options,
-                                                              Handler* completed);
+                                                              Unknown* options, Handler* completed);
 
 #define VELKARIS_PIN_SLOT(Vtbl, member, index) \
   static_assert(offsetof(Vtbl, member) == (index) * sizeof(void*), #Vtbl "::" #member)

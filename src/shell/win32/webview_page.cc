@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "shell/bridge/call.h"
@@ -11,6 +12,7 @@
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
+#include "url/url.h"
 
 namespace velkaris::shell::win32 {
 namespace {
@@ -29,6 +31,19 @@ std::string describe(std::string_view what, HRESULT result) {
   return std::string(what) + " (error " + code + ")";
 }
 
+const wchar_t* reason_phrase(int status) {
+  switch (status) {
+    case 200:
+      return L"OK";
+    case 404:
+      return L"Not Found";
+    case 500:
+      return L"Internal Server Error";
+    default:
+      return status >= 200 && status < 300 ? L"OK" : L"Error";
+  }
+}
+
 Result<wv2::CreateEnvironmentWithOptions> load_loader() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -44,8 +59,8 @@ Result<wv2::CreateEnvironmentWithOptions> load_loader() {
   path += L"WebView2Loader.dll";
   HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (loader == nullptr) return make_error("WebView2Loader.dll is missing next to velkaris.exe");
-  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptions>(reinterpret_cast<void*>(
-      GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
+  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptions>(
+      reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
   if (create == nullptr) return make_error("WebView2Loader.dll is not a WebView2 loader");
   return create;
 }
@@ -109,8 +124,8 @@ using EventFunction = std::function<void(State&, void* args)>;
 template <class Add>
 void on_event(const std::shared_ptr<State>& state, Add add, EventFunction function) {
   wv2::EventRegistrationToken token{};
-  auto handler = make_handler([weak = std::weak_ptr<State>(state),
-                               function = std::move(function)](void*, void* args) -> HRESULT {
+  auto handler = make_handler([weak = std::weak_ptr<State>(state), function = std::move(function)](
+                                  void*, void* args) -> HRESULT {
     if (auto locked = weak.lock()) function(*locked, args);
     return S_OK;
   });
@@ -122,17 +137,19 @@ void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
   if (FAILED(args->vtbl->get_Request(args, request.out())) || !request) return;
   LPWSTR raw_uri = nullptr;
   if (FAILED(request->vtbl->get_Uri(request.get(), &raw_uri))) return;
-  const std::string uri = narrow(take_string(raw_uri));
-  // The filter is a wildcard; only the exact local host is ours.
-  if (!bridge::is_local_page(uri, bridge::kHttpLocalOrigin)) return;
-  std::string path = uri.substr(bridge::kHttpLocalOrigin.root.size());
-  path = path.substr(0, path.find_first_of("?#"));
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  const std::optional<url::Url> url = url::Url::parse(narrow(take_string(raw_uri)));
+  // The filter is a wildcard; only the exact local host, without user or password, is ours.
+  if (!url || !bridge::is_local_page(*url, bridge::kHttpLocalOrigin) || !url->username().empty() ||
+      !url->password().empty()) {
+    return;
+  }
+  const std::string path =
+      url->pathname().empty() ? std::string(1, '/') : std::string(url->pathname());
 
   const LocalResponse response = state.sink->local_request(path);
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                                       static_cast<UINT>(response.body.size()));
-  const std::wstring reason = response.status == 200 ? L"OK" : L"Not Found";
+  const std::wstring reason = reason_phrase(response.status);
   std::wstring headers;
   if (!response.content_type.empty()) headers = L"Content-Type: " + widen(response.content_type);
   Ref<wv2::WebResourceResponse> answer;
@@ -160,23 +177,23 @@ void attach_events(const std::shared_ptr<State>& state) {
   on_event(state, vtbl->add_NavigationCompleted, [](State& s, void*) {
     s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kFinished});
   });
-  on_event(state, vtbl->add_ProcessFailed, [weak = std::weak_ptr<State>(state)](State& s,
-                                                                              void* raw) {
-    auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
-    int kind = -1;
-    args->vtbl->get_ProcessFailedKind(args, &kind);
-    if (kind == wv2::kBrowserProcessExited) {
-      // The whole engine is gone: build a new one in the same window, at the same page.
-      if (!s.pending_url.empty()) s.start_url = widen(s.pending_url);
-      if (s.controller) s.controller->vtbl->Close(s.controller.get());
-      s.view.reset();
-      s.controller.reset();
-      s.environment.reset();
-      if (auto locked = weak.lock()) start(locked);
-    } else if (kind == wv2::kRenderProcessExited || kind == wv2::kRenderProcessUnresponsive) {
-      s.view->vtbl->Reload(s.view.get());
-    }
-  });
+  on_event(
+      state, vtbl->add_ProcessFailed, [weak = std::weak_ptr<State>(state)](State& s, void* raw) {
+        auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
+        int kind = -1;
+        args->vtbl->get_ProcessFailedKind(args, &kind);
+        if (kind == wv2::kBrowserProcessExited) {
+          // The whole engine is gone: build a new one in the same window, at the same page.
+          if (!s.pending_url.empty()) s.start_url = widen(s.pending_url);
+          if (s.controller) s.controller->vtbl->Close(s.controller.get());
+          s.view.reset();
+          s.controller.reset();
+          s.environment.reset();
+          if (auto locked = weak.lock()) start(locked);
+        } else if (kind == wv2::kRenderProcessExited || kind == wv2::kRenderProcessUnresponsive) {
+          s.view->vtbl->Reload(s.view.get());
+        }
+      });
   on_event(state, vtbl->add_WebMessageReceived,
            [weak = std::weak_ptr<State>(state)](State& s, void* raw) {
              auto* args = static_cast<wv2::WebMessageReceivedArgs*>(raw);
@@ -233,8 +250,10 @@ void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
   controller->vtbl->put_IsVisible(controller, TRUE);
 
   attach_events(state);
+  // The engine is given a handler even where nothing waits for the answer.
+  auto ignore = make_handler([](void*, void*) { return S_OK; });
   for (const std::wstring& script : state->init_scripts) {
-    view->vtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(), nullptr);
+    view->vtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(), ignore.get());
   }
   view->vtbl->AddWebResourceRequestedFilter(view, kLocalFilter, wv2::kWebResourceContextAll);
   view->vtbl->Navigate(view, state->start_url.c_str());
@@ -242,37 +261,37 @@ void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
 
 // Creates the environment and then the controller, asynchronously; finish_creation() when done.
 void start(const std::shared_ptr<State>& state) {
-  auto on_controller = make_handler([weak = std::weak_ptr<State>(state)](void* result,
-                                                                         void* created) {
-    auto state = weak.lock();
-    if (!state) return S_OK;
-    if (FAILED(hresult_of(result)) || created == nullptr) {
-      state->failure = describe("cannot create the web view", hresult_of(result));
-    } else {
-      attach(state, static_cast<wv2::Controller*>(created));
-    }
-    finish_creation(*state);
-    return S_OK;
-  });
-  auto on_environment = make_handler([weak = std::weak_ptr<State>(state),
-                                      on_controller](void* result, void* created) {
-    auto state = weak.lock();
-    if (!state) return S_OK;
-    if (FAILED(hresult_of(result)) || created == nullptr) {
-      state->runtime_unusable = true;
-      state->failure = describe("no WebView2 runtime is installed", hresult_of(result));
-      finish_creation(*state);
-      return S_OK;
-    }
-    state->environment = Ref<wv2::Environment>::share(static_cast<wv2::Environment*>(created));
-    const HRESULT started = state->environment->vtbl->CreateCoreWebView2Controller(
-        state->environment.get(), state->parent, on_controller.get());
-    if (FAILED(started)) {
-      state->failure = describe("cannot create the web view", started);
-      finish_creation(*state);
-    }
-    return S_OK;
-  });
+  auto on_controller =
+      make_handler([weak = std::weak_ptr<State>(state)](void* result, void* created) {
+        auto state = weak.lock();
+        if (!state) return S_OK;
+        if (FAILED(hresult_of(result)) || created == nullptr) {
+          state->failure = describe("cannot create the web view", hresult_of(result));
+        } else {
+          attach(state, static_cast<wv2::Controller*>(created));
+        }
+        finish_creation(*state);
+        return S_OK;
+      });
+  auto on_environment = make_handler(
+      [weak = std::weak_ptr<State>(state), on_controller](void* result, void* created) {
+        auto state = weak.lock();
+        if (!state) return S_OK;
+        if (FAILED(hresult_of(result)) || created == nullptr) {
+          state->runtime_unusable = true;
+          state->failure = describe("no WebView2 runtime is installed", hresult_of(result));
+          finish_creation(*state);
+          return S_OK;
+        }
+        state->environment = Ref<wv2::Environment>::share(static_cast<wv2::Environment*>(created));
+        const HRESULT started = state->environment->vtbl->CreateCoreWebView2Controller(
+            state->environment.get(), state->parent, on_controller.get());
+        if (FAILED(started)) {
+          state->failure = describe("cannot create the web view", started);
+          finish_creation(*state);
+        }
+        return S_OK;
+      });
   const HRESULT started = state->create_environment(
       nullptr, state->profile_dir.empty() ? nullptr : state->profile_dir.c_str(), nullptr,
       on_environment.get());
@@ -343,6 +362,11 @@ class WebViewPage final : public Page {
       state_->controller->vtbl->put_Bounds(state_->controller.get(), client);
     }
   }
+  void moved() override {
+    if (state_->controller) {
+      state_->controller->vtbl->NotifyParentWindowPositionChanged(state_->controller.get());
+    }
+  }
   void focus() override {
     if (state_->controller) {
       state_->controller->vtbl->MoveFocus(state_->controller.get(), 0);  // programmatic
@@ -350,8 +374,9 @@ class WebViewPage final : public Page {
   }
   Result<void> eval(std::string_view script) override {
     if (!state_->view) return make_error("the web view is not running");
+    auto ignore = make_handler([](void*, void*) { return S_OK; });
     const HRESULT result =
-        state_->view->vtbl->ExecuteScript(state_->view.get(), widen(script).c_str(), nullptr);
+        state_->view->vtbl->ExecuteScript(state_->view.get(), widen(script).c_str(), ignore.get());
     if (FAILED(result)) return make_error(describe("cannot run the script", result));
     return success();
   }

@@ -189,9 +189,8 @@ Result<Rect> Win32Backend::webview_bounds(std::string_view label) {
   return with_window(label, [](GameWindow& w) -> Result<Rect> {
     RECT client{};
     GetClientRect(w.hwnd(), &client);
-    return Rect{PhysicalPosition{0, 0},
-                PhysicalSize{static_cast<std::uint32_t>(client.right),
-                             static_cast<std::uint32_t>(client.bottom)}};
+    return Rect{PhysicalPosition{0, 0}, PhysicalSize{static_cast<std::uint32_t>(client.right),
+                                                     static_cast<std::uint32_t>(client.bottom)}};
   });
 }
 

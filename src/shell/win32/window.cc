@@ -8,8 +8,8 @@ namespace velkaris::shell::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"VelkarisWindow";
-constexpr DWORD kFrameBits = WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU |
-                             WS_CAPTION;
+constexpr DWORD kFrameBits =
+    WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU | WS_CAPTION;
 constexpr COLORREF kBackground = RGB(0x12, 0x12, 0x16);
 constexpr double kDefaultDpi = 96.0;
 
@@ -49,8 +49,8 @@ GameWindow::~GameWindow() {
   if (icon_ != nullptr) DestroyIcon(icon_);
 }
 
-Result<std::unique_ptr<GameWindow>> GameWindow::create(const WindowSetup& setup,
-                                                       EventSink& sink, MessageLoop& loop) {
+Result<std::unique_ptr<GameWindow>> GameWindow::create(const WindowSetup& setup, EventSink& sink,
+                                                       MessageLoop& loop) {
   const WindowConfig& config = *setup.config;
   std::unique_ptr<GameWindow> window(new GameWindow(config.label, sink, loop));
   window->resizable_ = config.resizable;
@@ -60,9 +60,9 @@ Result<std::unique_ptr<GameWindow>> GameWindow::create(const WindowSetup& setup,
 
   register_class();
   const DWORD style = window->frame_style() | WS_CLIPCHILDREN;
-  window->hwnd_ = CreateWindowExW(0, kClassName, widen(config.title).c_str(), style,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window->hwnd_ = CreateWindowExW(0, kClassName, widen(config.title).c_str(), style, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
   if (window->hwnd_ == nullptr) {
     return make_error("cannot create the window (error " + std::to_string(GetLastError()) + ")");
   }
@@ -226,17 +226,17 @@ Result<void> GameWindow::set_fullscreen(bool fullscreen) {
     SetWindowLongPtrW(hwnd_, GWL_STYLE,
                       (saved.style & ~static_cast<LONG_PTR>(kFrameBits | WS_MAXIMIZE)) | WS_POPUP);
     const RECT& r = monitor.rcMonitor;
-    SetWindowPos(hwnd_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER |
-                     (IsWindowVisible(hwnd_) ? SWP_SHOWWINDOW : 0));
+    SetWindowPos(
+        hwnd_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        SWP_FRAMECHANGED | SWP_NOOWNERZORDER | (IsWindowVisible(hwnd_) ? SWP_SHOWWINDOW : 0));
     return success();
   }
   Saved saved = *fullscreen_;
   fullscreen_.reset();
   const bool visible = IsWindowVisible(hwnd_);
-  SetWindowLongPtrW(hwnd_, GWL_STYLE,
-                    (saved.style & ~static_cast<LONG_PTR>(WS_VISIBLE | WS_POPUP)) |
-                        (visible ? WS_VISIBLE : 0));
+  SetWindowLongPtrW(
+      hwnd_, GWL_STYLE,
+      (saved.style & ~static_cast<LONG_PTR>(WS_VISIBLE | WS_POPUP)) | (visible ? WS_VISIBLE : 0));
   if (!visible && saved.placement.showCmd != SW_SHOWMINIMIZED) {
     // Restoring the placement must not show a hidden window.
     if (saved.placement.showCmd == SW_SHOWMAXIMIZED) maximize_on_show_ = true;
@@ -322,6 +322,7 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam != SIZE_MINIMIZED) report(WindowEvent::Kind::kResized);
       return 0;
     case WM_MOVE:
+      if (page_ != nullptr) page_->moved();
       report(WindowEvent::Kind::kMoved);
       return 0;
     case WM_SETFOCUS:

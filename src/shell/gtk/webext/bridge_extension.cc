@@ -94,12 +94,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   entry->second.number = next_document++;
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* send_target = new SendTarget{WEBKIT_WEB_PAGE(g_object_ref(page)),
-                                     WEBKIT_FRAME(g_object_ref(frame)), frame_id,
-                                     entry->second.number};
-  JSCValue* send_function =
-      jsc_value_new_function(context, "send", G_CALLBACK(send), send_target, free_send_target,
-                             G_TYPE_NONE, 1, G_TYPE_STRING);
+  auto* send_target =
+      new SendTarget{WEBKIT_WEB_PAGE(g_object_ref(page)), WEBKIT_FRAME(g_object_ref(frame)),
+                     frame_id, entry->second.number};
+  JSCValue* send_function = jsc_value_new_function(context, "send", G_CALLBACK(send), send_target,
+                                                   free_send_target, G_TYPE_NONE, 1, G_TYPE_STRING);
   auto* receive_target = new ReceiveTarget{frame_id, entry->second.number};
   JSCValue* receive_function =
       jsc_value_new_function(context, "receive", G_CALLBACK(receive), receive_target,

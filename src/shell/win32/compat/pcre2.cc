@@ -47,8 +47,8 @@ pcre2_match_context* pcre2_match_context_create(pcre2_general_context*) { return
 int pcre2_set_match_limit(pcre2_match_context*, uint32_t) { return 0; }
 int pcre2_set_depth_limit(pcre2_match_context*, uint32_t) { return 0; }
 int pcre2_set_heap_limit(pcre2_match_context*, uint32_t) { return 0; }
-int pcre2_match(const pcre2_code*, PCRE2_SPTR, PCRE2_SIZE, PCRE2_SIZE, uint32_t,
-                pcre2_match_data*, pcre2_match_context*) {
+int pcre2_match(const pcre2_code*, PCRE2_SPTR, PCRE2_SIZE, PCRE2_SIZE, uint32_t, pcre2_match_data*,
+                pcre2_match_context*) {
   return kNoMatch;
 }
 PCRE2_SIZE* pcre2_get_ovector_pointer(pcre2_match_data* data) { return data->ovector; }

@@ -32,9 +32,8 @@ typedef struct pcre2_general_context pcre2_general_context;
 #define PCRE2_JIT_COMPLETE 0x00000001u
 #define PCRE2_INFO_CAPTURECOUNT 4
 
-pcre2_code* pcre2_compile(PCRE2_SPTR pattern, PCRE2_SIZE length, uint32_t options,
-                          int* error_code, PCRE2_SIZE* error_offset,
-                          pcre2_compile_context* context);
+pcre2_code* pcre2_compile(PCRE2_SPTR pattern, PCRE2_SIZE length, uint32_t options, int* error_code,
+                          PCRE2_SIZE* error_offset, pcre2_compile_context* context);
 void pcre2_code_free(pcre2_code* code);
 int pcre2_get_error_message(int error_code, PCRE2_UCHAR* buffer, PCRE2_SIZE size);
 int pcre2_jit_compile(pcre2_code* code, uint32_t options);

@@ -24,11 +24,9 @@ typedef void (*brotli_free_func)(void* opaque, void* address);
 BrotliDecoderState* BrotliDecoderCreateInstance(brotli_alloc_func alloc_func,
                                                 brotli_free_func free_func, void* opaque);
 void BrotliDecoderDestroyInstance(BrotliDecoderState* state);
-BrotliDecoderResult BrotliDecoderDecompressStream(BrotliDecoderState* state,
-                                                  size_t* available_in,
-                                                  const uint8_t** next_in,
-                                                  size_t* available_out, uint8_t** next_out,
-                                                  size_t* total_out);
+BrotliDecoderResult BrotliDecoderDecompressStream(BrotliDecoderState* state, size_t* available_in,
+                                                  const uint8_t** next_in, size_t* available_out,
+                                                  uint8_t** next_out, size_t* total_out);
 BrotliDecoderErrorCode BrotliDecoderGetErrorCode(const BrotliDecoderState* state);
 const char* BrotliDecoderErrorString(BrotliDecoderErrorCode code);
 

@@ -1,0 +1,435 @@
+// A stand-in WebView2 runtime for the smoke tests, built as WebView2Loader.dll: just enough of
+// the environment, controller, core web view and settings for the client's start, page loads,
+// scripts and mute, each call written to fake-webview2.log in the current folder. Its vtables
+// are declared here independently of the client's (every method by name, in the published
+// declaration order), so a slot the client miscounts calls the wrong method and shows up in
+// the log as "unexpected".
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The client's handlers: IUnknown, then Invoke with two arguments. Implemented only on the
+// client's side, so outside the unnamed namespace: there the compiler would conclude that
+// nothing implements it and call the pure methods directly.
+struct Handler {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Invoke(void* first, void* second) = 0;
+};
+
+namespace {
+
+void log(const std::wstring& line) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, utf8.data(), size, nullptr, nullptr);
+  if (FILE* file = _wfopen(L"fake-webview2.log", L"ab")) {
+    std::fprintf(file, "%s\n", utf8.c_str());
+    std::fclose(file);
+  }
+}
+
+// Work for later, run from the UI thread's message loop as a real runtime's callbacks are.
+std::vector<std::function<void()>>& later_queue() {
+  static std::vector<std::function<void()>> queue;
+  return queue;
+}
+LRESULT CALLBACK later_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_APP) return DefWindowProcW(hwnd, message, wparam, lparam);
+  auto batch = std::move(later_queue());
+  later_queue().clear();
+  for (auto& work : batch) work();
+  return 0;
+}
+HWND later_window() {
+  static HWND hwnd = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &later_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FakeWebView2Later";
+    RegisterClassW(&wc);
+    return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                         nullptr);
+  }();
+  return hwnd;
+}
+void later(std::function<void()> work) {
+  later_queue().push_back(std::move(work));
+  PostMessageW(later_window(), WM_APP, 0, 0);
+}
+
+#define UNEXPECTED(name)                     \
+  virtual HRESULT STDMETHODCALLTYPE name() { \
+    log(L"unexpected " L## #name);           \
+    return E_NOTIMPL;                        \
+  }
+
+struct Object {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) {
+    if (!answers(iid)) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    *out = this;
+    return S_OK;
+  }
+  virtual ULONG STDMETHODCALLTYPE AddRef() { return ++refs; }
+  virtual ULONG STDMETHODCALLTYPE Release() { return --refs; }  // kept for the process
+  // Not virtual: the vtable must hold the interface's methods only.
+  bool answers(REFIID iid) const {
+    return IsEqualGUID(iid, IID_IUnknown) || (also != nullptr && IsEqualGUID(iid, *also));
+  }
+  const GUID* also = nullptr;  // the one further interface the object answers to
+  std::atomic<ULONG> refs{1};
+};
+
+LPWSTR copy(const std::wstring& text) {
+  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  std::wcscpy(out, text.c_str());
+  return out;
+}
+
+struct Args : Object {
+  explicit Args(std::wstring uri) : uri(std::move(uri)) {}
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {  // slot 3 of the starting args
+    *out = copy(uri);
+    return S_OK;
+  }
+  std::wstring uri;
+};
+
+struct MessageArgs : Object {
+  MessageArgs(std::wstring source, std::wstring message)
+      : source(std::move(source)), message(std::move(message)) {}
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out);
+  UNEXPECTED(get_WebMessageAsJson)
+  virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out);
+  std::wstring source;
+  std::wstring message;
+};
+
+struct Request : Object {
+  explicit Request(std::wstring uri) : uri(std::move(uri)) {}
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out);
+  std::wstring uri;
+};
+
+struct ResourceArgs : Object {
+  explicit ResourceArgs(std::wstring uri) : request(std::move(uri)) {}
+  virtual HRESULT STDMETHODCALLTYPE get_Request(Request** out) {
+    request.AddRef();
+    *out = &request;
+    return S_OK;
+  }
+  UNEXPECTED(get_Response)
+  virtual HRESULT STDMETHODCALLTYPE put_Response(Object* response) {
+    log(L"put_Response for " + request.uri + (response != nullptr ? L"" : L" (none)"));
+    return S_OK;
+  }
+  Request request;
+};
+
+struct Settings : Object {
+  UNEXPECTED(get_IsScriptEnabled)
+  UNEXPECTED(put_IsScriptEnabled)
+  UNEXPECTED(get_IsWebMessageEnabled)
+  virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL on) {
+    log(L"put_IsWebMessageEnabled " + std::to_wstring(on));
+    return S_OK;
+  }
+  UNEXPECTED(get_AreDefaultScriptDialogsEnabled)
+  UNEXPECTED(put_AreDefaultScriptDialogsEnabled)
+  UNEXPECTED(get_IsStatusBarEnabled)
+  UNEXPECTED(put_IsStatusBarEnabled)
+  UNEXPECTED(get_AreDevToolsEnabled)
+  UNEXPECTED(put_AreDevToolsEnabled)
+  UNEXPECTED(get_AreDefaultContextMenusEnabled)
+  UNEXPECTED(put_AreDefaultContextMenusEnabled)
+  UNEXPECTED(get_AreHostObjectsAllowed)
+  UNEXPECTED(put_AreHostObjectsAllowed)
+  UNEXPECTED(get_IsZoomControlEnabled)
+  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL on) {
+    log(L"put_IsZoomControlEnabled " + std::to_wstring(on));
+    return S_OK;
+  }
+};
+
+// {E9632730-6E1E-43AB-B7B8-7B2C9E62E094}
+const GUID kIid8{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+// {C979903E-D4CA-4228-92EB-47EE3FA96EAB}
+const GUID kIidController2{
+    0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
+
+struct WebView : Object {
+  WebView() { also = &kIid8; }
+  virtual HRESULT STDMETHODCALLTYPE get_Settings(Settings** out) {
+    settings.AddRef();
+    *out = &settings;
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) {
+    *out = copy(source);
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) {
+    log(std::wstring(L"Navigate ") + uri);
+    navigate(uri);
+    return S_OK;
+  }
+  UNEXPECTED(NavigateToString)
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(Handler* h, INT64* token) {
+    return add(starting, h, token);
+  }
+  UNEXPECTED(remove_NavigationStarting)
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(Handler* h, INT64* token) {
+    return add(content, h, token);
+  }
+  UNEXPECTED(remove_ContentLoading)
+  UNEXPECTED(add_SourceChanged)
+  UNEXPECTED(remove_SourceChanged)
+  UNEXPECTED(add_HistoryChanged)
+  UNEXPECTED(remove_HistoryChanged)
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(Handler* h, INT64* token) {
+    return add(completed, h, token);
+  }
+  UNEXPECTED(remove_NavigationCompleted)
+  UNEXPECTED(add_FrameNavigationStarting)
+  UNEXPECTED(remove_FrameNavigationStarting)
+  UNEXPECTED(add_FrameNavigationCompleted)
+  UNEXPECTED(remove_FrameNavigationCompleted)
+  UNEXPECTED(add_ScriptDialogOpening)
+  UNEXPECTED(remove_ScriptDialogOpening)
+  UNEXPECTED(add_PermissionRequested)
+  UNEXPECTED(remove_PermissionRequested)
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(Handler* h, INT64* token) {
+    return add(failed, h, token);
+  }
+  UNEXPECTED(remove_ProcessFailed)
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, Handler* h) {
+    log(L"AddScriptToExecuteOnDocumentCreated");
+    if (h != nullptr) h->AddRef(), later([h] { h->Invoke(nullptr, const_cast<LPWSTR>(L"1")); });
+    return S_OK;
+  }
+  UNEXPECTED(RemoveScriptToExecuteOnDocumentCreated)
+  virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, Handler* h) {
+    log(std::wstring(L"ExecuteScript ") + std::wstring(script).substr(0, 40));
+    if (std::wstring(script).find(L"location.reload") != std::wstring::npos) navigate(source);
+    if (h != nullptr) h->AddRef(), later([h] { h->Invoke(nullptr, const_cast<LPWSTR>(L"null")); });
+    return S_OK;
+  }
+  UNEXPECTED(CapturePreview)
+  UNEXPECTED(Reload)
+  UNEXPECTED(PostWebMessageAsJson)
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) {
+    log(std::wstring(L"PostWebMessageAsString ") + message);
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(Handler* h, INT64* token) {
+    return add(messages, h, token);
+  }
+  UNEXPECTED(remove_WebMessageReceived)
+  UNEXPECTED(CallDevToolsProtocolMethod)
+  UNEXPECTED(get_BrowserProcessId)
+  UNEXPECTED(get_CanGoBack)
+  UNEXPECTED(get_CanGoForward)
+  UNEXPECTED(GoBack)
+  UNEXPECTED(GoForward)
+  UNEXPECTED(GetDevToolsProtocolEventReceiver)
+  UNEXPECTED(Stop)
+  UNEXPECTED(add_NewWindowRequested)
+  UNEXPECTED(remove_NewWindowRequested)
+  UNEXPECTED(add_DocumentTitleChanged)
+  UNEXPECTED(remove_DocumentTitleChanged)
+  UNEXPECTED(get_DocumentTitle)
+  UNEXPECTED(AddHostObjectToScript)
+  UNEXPECTED(RemoveHostObjectFromScript)
+  UNEXPECTED(OpenDevToolsWindow)
+  UNEXPECTED(add_ContainsFullScreenElementChanged)
+  UNEXPECTED(remove_ContainsFullScreenElementChanged)
+  UNEXPECTED(get_ContainsFullScreenElement)
+  virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(Handler* h, INT64* token) {
+    return add(resources, h, token);
+  }
+  UNEXPECTED(remove_WebResourceRequested)
+  virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) {
+    log(std::wstring(L"AddWebResourceRequestedFilter ") + uri + L" " + std::to_wstring(context));
+    return S_OK;
+  }
+  UNEXPECTED(RemoveWebResourceRequestedFilter)
+  UNEXPECTED(add_WindowCloseRequested)
+  UNEXPECTED(remove_WindowCloseRequested)
+  // ICoreWebView2_2
+  UNEXPECTED(add_WebResourceResponseReceived)
+  UNEXPECTED(remove_WebResourceResponseReceived)
+  UNEXPECTED(NavigateWithWebResourceRequest)
+  UNEXPECTED(add_DOMContentLoaded)
+  UNEXPECTED(remove_DOMContentLoaded)
+  UNEXPECTED(get_CookieManager)
+  UNEXPECTED(get_Environment)
+  // ICoreWebView2_3
+  UNEXPECTED(TrySuspend)
+  UNEXPECTED(Resume)
+  UNEXPECTED(get_IsSuspended)
+  UNEXPECTED(SetVirtualHostNameToFolderMapping)
+  UNEXPECTED(ClearVirtualHostNameToFolderMapping)
+  // ICoreWebView2_4
+  UNEXPECTED(add_FrameCreated)
+  UNEXPECTED(remove_FrameCreated)
+  UNEXPECTED(add_DownloadStarting)
+  UNEXPECTED(remove_DownloadStarting)
+  // ICoreWebView2_5
+  UNEXPECTED(add_ClientCertificateRequested)
+  UNEXPECTED(remove_ClientCertificateRequested)
+  // ICoreWebView2_6
+  UNEXPECTED(OpenTaskManagerWindow)
+  // ICoreWebView2_7
+  UNEXPECTED(PrintToPdf)
+  // ICoreWebView2_8
+  UNEXPECTED(add_IsMutedChanged)
+  UNEXPECTED(remove_IsMutedChanged)
+  UNEXPECTED(get_IsMuted)
+  virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) {
+    log(L"put_IsMuted " + std::to_wstring(muted));
+    return S_OK;
+  }
+  UNEXPECTED(add_IsDocumentPlayingAudioChanged)
+  UNEXPECTED(remove_IsDocumentPlayingAudioChanged)
+  UNEXPECTED(get_IsDocumentPlayingAudio)
+
+  HRESULT add(std::vector<Handler*>& list, Handler* h, INT64* token) {
+    h->AddRef();
+    list.push_back(h);
+    *token = static_cast<INT64>(list.size());
+    return S_OK;
+  }
+  void navigate(std::wstring uri) {
+    later([this, uri] {
+      Args args(uri);
+      for (Handler* h : starting) h->Invoke(this, &args);
+      source = uri;
+      for (Handler* h : content) h->Invoke(this, &args);
+      for (Handler* h : completed) h->Invoke(this, &args);
+      // The first page calls the application's command through the host bridge.
+      if (!called_bridge) {
+        called_bridge = true;
+        MessageArgs call(source, L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}");
+        for (Handler* h : messages) h->Invoke(this, &call);
+        // Requests the filter lets through; only the exact local host is the client's.
+        for (const wchar_t* uri : {L"http://velkaris.localhost/index.html",
+                                   L"http://user@velkaris.localhost/index.html"}) {
+          ResourceArgs request(uri);
+          for (Handler* h : resources) h->Invoke(this, &request);
+        }
+      }
+    });
+  }
+
+  Settings settings;
+  bool called_bridge = false;
+  std::wstring source = L"about:blank";
+  std::vector<Handler*> starting, content, completed, failed, messages, resources;
+};
+
+HRESULT STDMETHODCALLTYPE Request::get_Uri(LPWSTR* out) {
+  *out = copy(uri);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE MessageArgs::get_Source(LPWSTR* out) {
+  *out = copy(source);
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE MessageArgs::TryGetWebMessageAsString(LPWSTR* out) {
+  *out = copy(message);
+  return S_OK;
+}
+
+struct Controller : Object {
+  Controller() { also = &kIidController2; }
+  UNEXPECTED(get_IsVisible)
+  virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) {
+    log(L"put_IsVisible " + std::to_wstring(visible));
+    return S_OK;
+  }
+  UNEXPECTED(get_Bounds)
+  virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) {
+    log(L"put_Bounds " + std::to_wstring(bounds.right - bounds.left) + L"x" +
+        std::to_wstring(bounds.bottom - bounds.top));
+    return S_OK;
+  }
+  UNEXPECTED(get_ZoomFactor)
+  UNEXPECTED(put_ZoomFactor)
+  UNEXPECTED(add_ZoomFactorChanged)
+  UNEXPECTED(remove_ZoomFactorChanged)
+  UNEXPECTED(SetBoundsAndZoomFactor)
+  virtual HRESULT STDMETHODCALLTYPE MoveFocus(int) { return S_OK; }
+  UNEXPECTED(add_MoveFocusRequested)
+  UNEXPECTED(remove_MoveFocusRequested)
+  UNEXPECTED(add_GotFocus)
+  UNEXPECTED(remove_GotFocus)
+  UNEXPECTED(add_LostFocus)
+  UNEXPECTED(remove_LostFocus)
+  UNEXPECTED(add_AcceleratorKeyPressed)
+  UNEXPECTED(remove_AcceleratorKeyPressed)
+  UNEXPECTED(get_ParentWindow)
+  UNEXPECTED(put_ParentWindow)
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() { return S_OK; }
+  virtual HRESULT STDMETHODCALLTYPE Close() {
+    log(L"Close");
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(WebView** out) {
+    view.AddRef();
+    *out = &view;
+    return S_OK;
+  }
+  // ICoreWebView2Controller2
+  UNEXPECTED(get_DefaultBackgroundColor)
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(DWORD argb) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%08lX", static_cast<unsigned long>(argb));
+    log(std::wstring(L"put_DefaultBackgroundColor ") + text);
+    return S_OK;
+  }
+  WebView view;
+};
+
+struct Environment : Object {
+  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, Handler* h) {
+    log(std::wstring(L"CreateCoreWebView2Controller ") + (IsWindow(parent) ? L"window" : L"none"));
+    h->AddRef();
+    later([this, h] { h->Invoke(reinterpret_cast<void*>(S_OK), &controller); });
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status,
+                                                              LPCWSTR reason, LPCWSTR headers,
+                                                              Object** out) {
+    STATSTG stat{};
+    if (content != nullptr) content->Stat(&stat, STATFLAG_NONAME);
+    log(L"CreateWebResourceResponse " + std::to_wstring(status) + L" " + reason + L" [" + headers +
+        L"] " + std::to_wstring(stat.cbSize.QuadPart) + L" bytes");
+    *out = new Object;
+    return S_OK;
+  }
+  Controller controller;
+};
+
+Environment* environment = nullptr;
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR user_data_folder, void*,
+                                             Handler* handler) {
+  log(std::wstring(L"CreateCoreWebView2EnvironmentWithOptions ") +
+      (user_data_folder != nullptr ? user_data_folder : L"(none)"));
+  if (environment == nullptr) environment = new Environment;
+  handler->AddRef();
+  later([handler] { handler->Invoke(reinterpret_cast<void*>(S_OK), environment); });
+  return S_OK;
+}

@@ -46,10 +46,10 @@ enum class MouseButtonState { kDown, kUp };
 struct TrayIconEvent {
   enum class Kind { kClick, kEnter, kMove, kLeave };
   Kind kind = Kind::kClick;
-  std::string id;               // the tray icon's id
-  PhysicalPosition position;    // the mouse
-  Rect icon_rect;               // the icon on the screen
-  MouseButton button = MouseButton::kLeft;          // kClick only
+  std::string id;                                         // the tray icon's id
+  PhysicalPosition position;                              // the mouse
+  Rect icon_rect;                                         // the icon on the screen
+  MouseButton button = MouseButton::kLeft;                // kClick only
   MouseButtonState button_state = MouseButtonState::kUp;  // kClick only
 };
 

@@ -26,6 +26,7 @@ constexpr bool has(Modifier set, Modifier m) {
 }
 
 // Keys a hotkey may name. Letters and digits are contiguous so backends can map them by offset.
+// clang-format off
 enum class Key : std::uint16_t {
   kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
   kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ,
@@ -37,6 +38,7 @@ enum class Key : std::uint16_t {
   kMinus, kEqual, kBracketLeft, kBracketRight, kBackslash, kSemicolon, kQuote, kBackquote,
   kComma, kPeriod, kSlash, kPrintScreen, kScrollLock, kPause,
 };
+// clang-format on
 
 struct Shortcut {
   Modifier modifiers = Modifier::kNone;

@@ -55,7 +55,11 @@ TEST_P(DeclineTest, CancelsTheCloseAndHidesTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeclineTest,
-                         ::testing::Values(DialogAnswer::kDecline, DialogAnswer::kDismiss));
+                         ::testing::Values(DialogAnswer::kDecline, DialogAnswer::kDismiss),
+                         [](const ::testing::TestParamInfo<DialogAnswer>& info) {
+                           return info.param == DialogAnswer::kDecline ? "SecondButton"
+                                                                       : "Dismissed";
+                         });
 
 TEST_F(CloseTest, AFailedHideStillCancelsTheClose) {
   platform.fail("window.hide");

@@ -87,7 +87,7 @@ const std::vector<std::string> kRefusedPages = {
     "velkaris://velkaris.localhost/",                     // another local-looking host
     "https://evil.com/velkaris://localhost/index.html",   // the local origin in the path
     "velkaris://localhost:8080/index.html",               // the local origin with a port
-    "velkaris://player@localhost/index.html",            // the local origin with userinfo
+    "velkaris://player@localhost/index.html",             // the local origin with userinfo
     "http://localhost/index.html",                        // another scheme on localhost
     "http://velkaris.localhost/index.html",               // the other engines' local origin
     "file:///home/player/game.html",                      // file-system names

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
   if (command == "parse" && (argc == 3 || argc == 4)) {
-    return parse_command(argv[2], argc == 4 ? std::optional<std::string_view>(argv[3]) : std::nullopt);
+    return parse_command(argv[2],
+                         argc == 4 ? std::optional<std::string_view>(argv[3]) : std::nullopt);
   }
   if (command == "form" && argc == 3) return form_command(argv[2]);
   if (command == "pattern" && argc == 4) return pattern_command(argv[2], argv[3]);

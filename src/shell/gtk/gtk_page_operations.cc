@@ -7,22 +7,6 @@
 #include "shell/gtk/page_bridge.h"
 
 namespace velkaris::shell::gtk {
-namespace {
-
-Monitor describe(GdkMonitor* monitor) {
-  GdkRectangle geometry;
-  gdk_monitor_get_geometry(monitor, &geometry);
-  const int factor = gdk_monitor_get_scale_factor(monitor);
-  Monitor result;
-  if (const char* model = gdk_monitor_get_model(monitor)) result.name = model;
-  result.position = {geometry.x * factor, geometry.y * factor};
-  result.size = {static_cast<std::uint32_t>(geometry.width * factor),
-                 static_cast<std::uint32_t>(geometry.height * factor)};
-  result.scale_factor = factor;
-  return result;
-}
-
-}  // namespace
 
 std::string GtkBackend::bridge_transport_script() const { return gtk::bridge_transport_script(); }
 
@@ -36,7 +20,7 @@ Result<std::vector<Monitor>> GtkBackend::available_monitors() {
   GdkDisplay* display = gdk_display_get_default();
   std::vector<Monitor> monitors;
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-    monitors.push_back(describe(gdk_display_get_monitor(display, i)));
+    monitors.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
   }
   return monitors;
 }
@@ -48,7 +32,7 @@ Result<std::optional<Monitor>> GtkBackend::primary_monitor() {
     monitor = gdk_display_get_monitor(display, 0);
   }
   if (monitor == nullptr) return std::optional<Monitor>();
-  return std::optional<Monitor>(describe(monitor));
+  return std::optional<Monitor>(describe_monitor(monitor));
 }
 
 Result<PhysicalPosition> GtkBackend::cursor_position() {

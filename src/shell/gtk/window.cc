@@ -126,6 +126,10 @@ Result<Monitor> GameWindow::current_monitor() {
   GdkDisplay* display = gtk_widget_get_display(window_);
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window());
   if (monitor == nullptr) return make_error("the window is on no monitor");
+  return describe_monitor(monitor);
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
   GdkRectangle geometry;
   gdk_monitor_get_geometry(monitor, &geometry);
   const int factor = gdk_monitor_get_scale_factor(monitor);

@@ -13,6 +13,9 @@
 
 namespace velkaris::shell::gtk {
 
+// A monitor in physical pixels (GDK reports logical ones and the scale factor).
+Monitor describe_monitor(GdkMonitor* monitor);
+
 class GameWindow {
  public:
   // Creates the window hidden, at its configured logical size, and its web view; the page

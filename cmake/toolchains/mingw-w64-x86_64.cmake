@@ -18,7 +18,12 @@ set(CMAKE_RC_COMPILER ${_mingw}-windres)
 set(CMAKE_AR ${_mingw}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_mingw}-ranlib CACHE FILEPATH "")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+# The C libraries Debian packages only for Linux (PCRE2, the Brotli decoder, libidn2), built
+# for Windows from Debian's sources by scripts/build-win32-deps. The project points
+# pkg-config at their .pc files (see the top-level CMakeLists.txt).
+set(VELKARIS_WIN32_DEPS "${CMAKE_SOURCE_DIR}/build/win32-deps/${_mingw}" CACHE PATH
+    "Prefix of the Windows builds of PCRE2, Brotli and libidn2 (scripts/build-win32-deps)")
+set(CMAKE_FIND_ROOT_PATH /usr/${_mingw} "${VELKARIS_WIN32_DEPS}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

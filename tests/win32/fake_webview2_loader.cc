@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The client's handlers: IUnknown, then Invoke with two arguments. Implemented only on the
@@ -318,8 +319,17 @@ struct WebView : Object {
       // The first page calls the application's command through the host bridge.
       if (!called_bridge) {
         called_bridge = true;
-        MessageArgs call(source, L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}");
-        for (Handler* h : messages) h->Invoke(this, &call);
+        // Then a service operation, which only pages the permission set names may call: the
+        // game site's page may, a frame of another site (same message, other sender) may not.
+        const std::pair<std::wstring, std::wstring> calls[] = {
+            {source, L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}"},
+            {source, L"{\"id\":8,\"cmd\":\"window|title\"}"},
+            {L"https://elsewhere.example/frame.html", L"{\"id\":9,\"cmd\":\"window|title\"}"},
+        };
+        for (const auto& [sender, message] : calls) {
+          MessageArgs call(sender, message);
+          for (Handler* h : messages) h->Invoke(this, &call);
+        }
         // Requests the filter lets through; only the exact local host is the client's.
         for (const wchar_t* uri : {L"http://velkaris.localhost/index.html",
                                    L"http://user@velkaris.localhost/index.html"}) {

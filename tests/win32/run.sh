@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows client into build/win32, checks the resources of velkaris.exe and
-# runs the smoke tests under Wine on a private X server. Installs nothing: see
-# `scripts/install-build-deps win32` for the packages.
+# Cross-builds the Windows client into build/win32 (with its libraries, built by
+# scripts/build-win32-deps), checks the resources of velkaris.exe and runs the smoke tests
+# under Wine on a private X server. Installs no package: see `scripts/install-build-deps win32`.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/win32"
 jobs="${VELKARIS_JOBS:-2}"
 
+"$root/scripts/build-win32-deps"
 cmake -S "$root" -B "$build" -G Ninja \
   --toolchain "$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DVELKARIS_BACKEND=win32 -DVELKARIS_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Smoke tests of the Windows client under Wine and Xvfb.
 
-    /usr/bin/python3 tests/win32/smoke.py BUILD_DIR
+    /usr/bin/python3 tests/win32/smoke.py BUILD_DIR [CASE ...]
 
 BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe, the stub loader
 stub/WebView2Loader.dll, the stand-in runtime stub/fake/WebView2Loader.dll and
@@ -12,6 +12,8 @@ velkaris.exe itself runs for its missing-loader and missing-runtime paths, and o
 stand-in runtime (tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets.
 Closes with "N passed, N failed".
 """
+import functools
+import json
 import os
 import shutil
 import subprocess
@@ -149,6 +151,7 @@ class Program:
 
 def test(name):
     def wrap(function):
+        @functools.wraps(function)
         def runner():
             try:
                 function()
@@ -311,14 +314,24 @@ def webview_calls():
                          "AddWebResourceRequestedFilter http://velkaris.localhost/* 0\n",
                          f"Navigate {ORIGIN}/vlks/client/login.php\n"):
             assert expected in text, f"no {expected!r} in {text}"
-        # The page's call of the application's command comes back through the engine.
-        reply = 'PostWebMessageAsString {"id":7,"ok":true,"value":"abc"}\n'
-        assert wait_for(lambda: reply in calls()), calls()
-        # The local origin answers its exact host only. (Its files cannot be decoded in the
-        # Windows build, which has no Brotli decoder: hence the 500.)
+        # The page's calls come back through the engine: the application's command, and a
+        # service operation granted to the game site (its URL pattern matches) but refused to
+        # a frame of another site.
+        def replies():
+            posted = [json.loads(line.split(" ", 1)[1]) for line in calls().splitlines()
+                      if line.startswith("PostWebMessageAsString {")]
+            return {reply.get("id"): reply for reply in posted}
+        assert wait_for(lambda: {7, 8, 9} <= replies().keys()), calls()
+        assert replies()[7] == {"id": 7, "ok": True, "value": "abc"}, replies()
+        assert replies()[8] == {"id": 8, "ok": True, "value": "Velkaris"}, replies()
+        assert not replies()[9]["ok"], replies()
+        assert replies()[9]["error"].startswith("window|title not allowed"), replies()
+        # The local origin answers its exact host only, with the decompressed start page.
         assert wait_for(lambda: "put_Response for http://velkaris.localhost/index.html\n"
                         in calls()), calls()
-        assert ("CreateWebResourceResponse 500 Internal Server Error [Content-Type: text/plain]"
+        index_size = os.path.getsize(os.path.join(os.path.dirname(__file__),
+                                                  "../../frontend/index.html"))
+        assert (f"CreateWebResourceResponse 200 OK [Content-Type: text/html] {index_size} bytes"
                 in calls()), calls()
         assert "put_Response for http://user@" not in calls(), calls()
         tray_menu_choose(4)
@@ -352,9 +365,13 @@ def main():
         run("wineboot", "-i", check=False, timeout=180)
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
-    for case in (quoting, window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
-                 close_declined, tray_quit, close_accepted, missing_loader, missing_runtime, webview_calls):
-        case()
+    cases = (quoting, window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
+             close_declined, tray_quit, close_accepted, missing_loader, missing_runtime, webview_calls)
+    # Cases named after BUILD_DIR run alone (the first five depend on each other, in order).
+    chosen = sys.argv[2:]
+    for case in cases:
+        if not chosen or case.__name__ in chosen:
+            case()
     if "program" in game:
         game["program"].stop()
     run("wineserver", "-k", check=False)

@@ -13,11 +13,26 @@ using detail::ParseOutcome;
 using detail::UrlRecord;
 
 // Parses reuse one record per thread so that its strings keep their capacity between calls.
-UrlRecord& scratch_record() {
-  thread_local UrlRecord record;
-  record.clear();
-  return record;
-}
+// Not with mingw-w64, whose runtime may free a thread's thread_local storage before it runs
+// the destructors of the objects in it: there each parse has a record of its own.
+#if defined(__MINGW32__)
+class ScratchRecord {
+ public:
+  UrlRecord& get() { return record_; }
+
+ private:
+  UrlRecord record_;
+};
+#else
+class ScratchRecord {
+ public:
+  UrlRecord& get() {
+    thread_local UrlRecord record;
+    record.clear();
+    return record;
+  }
+};
+#endif
 
 std::string repaired_utf8(std::string_view value) {
   std::string out;
@@ -28,7 +43,8 @@ std::string repaired_utf8(std::string_view value) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
-  UrlRecord& record = scratch_record();
+  ScratchRecord scratch;
+  UrlRecord& record = scratch.get();
   if (detail::basic_parse(input, base, record, std::nullopt) != ParseOutcome::kOk) {
     return std::nullopt;
   }
@@ -44,7 +60,8 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
 }
 
 bool Url::can_parse(std::string_view input, const Url* base) {
-  return detail::basic_parse(input, base, scratch_record(), std::nullopt) == ParseOutcome::kOk;
+  ScratchRecord scratch;
+  return detail::basic_parse(input, base, scratch.get(), std::nullopt) == ParseOutcome::kOk;
 }
 
 Url Url::blank(std::string_view scheme, bool opaque_path, bool empty_host) {

@@ -32,6 +32,13 @@ pcre2_match_context* match_context() {
   return context;
 }
 
+// mingw-w64's runtime may free a thread's thread_local storage before it runs the destructors
+// of the objects in it, so there a thread_local object must not own anything.
+#if defined(__MINGW32__)
+#define VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE 1
+#endif
+
+#if !VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE
 // Match data is per thread and grows to the largest group count seen, so matching a
 // compiled pattern allocates nothing once a thread has warmed up.
 class ThreadMatchData {
@@ -53,6 +60,30 @@ class ThreadMatchData {
 };
 
 thread_local ThreadMatchData thread_match_data;
+#endif
+
+// The match data of one match: the thread's, or where that is unsafe, its own.
+class MatchData {
+ public:
+  explicit MatchData(std::size_t pairs) {
+#if VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE
+    data_ = pcre2_match_data_create(static_cast<std::uint32_t>(pairs), nullptr);
+    owned_ = true;
+#else
+    data_ = thread_match_data.get(pairs);
+#endif
+  }
+  ~MatchData() {
+    if (owned_) pcre2_match_data_free(data_);
+  }
+  MatchData(const MatchData&) = delete;
+  MatchData& operator=(const MatchData&) = delete;
+  pcre2_match_data* get() const { return data_; }
+
+ private:
+  pcre2_match_data* data_ = nullptr;
+  bool owned_ = false;
+};
 
 }  // namespace
 
@@ -103,7 +134,8 @@ Result<Regex> Regex::compile(std::string_view source, bool ignore_case, bool jit
 bool Regex::match(std::string_view subject,
                   std::vector<std::optional<std::string_view>>* captures) const {
   if (!code_) return false;
-  pcre2_match_data* data = thread_match_data.get(group_count_ + 1);
+  const MatchData match_data(group_count_ + 1);
+  pcre2_match_data* data = match_data.get();
   if (data == nullptr) return false;
   const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                              subject.size(), 0, 0, data, match_context());

@@ -2,6 +2,7 @@
 
 #include "client/lib.h"
 
+#include <filesystem>
 #include <string>
 
 #include "client/site.h"
@@ -69,7 +70,9 @@ TEST_F(ClientTest, TheWindowIsCreatedHiddenFromTheConfiguration) {
   platform.start();
 
   EXPECT_EQ(game().url, std::string(site::kOrigin) + "/vlks/client/login.php");
-  EXPECT_EQ(game().profile_dir, "/home/player/.local/share/vlks." + std::string(site::kHost));
+  // Compared as paths: Windows joins with its own separator.
+  EXPECT_EQ(std::filesystem::path(game().profile_dir.value_or("")),
+            std::filesystem::path("/home/player/.local/share/vlks." + std::string(site::kHost)));
   // The first call on the new window is the start-up hook's, and the window was hidden then.
   const auto calls = platform.calls();
   const auto created = std::find(calls.begin(), calls.end(), "window.create main");

@@ -1,5 +1,6 @@
 // The operations pages may call, through the bridge on the headless platform.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,14 @@ TEST_F(BridgeOperationsTest, PageHotkeysReachTheHotkeyServicesHandler) {
   EXPECT_FALSE(call("global_shortcut|unregister", {{"shortcut", "ctrl+shift+k"}}).ok());
 }
 
+#ifdef _WIN32
+constexpr const char* kAbsolute = "C:/a";
+constexpr const char* kRooted[] = {"/etc", "C:/Windows", "D:etc", "//server/share/x"};
+#else
+constexpr const char* kAbsolute = "/a";
+constexpr const char* kRooted[] = {"/etc", "//server/share/x"};
+#endif
+
 TEST_F(BridgeOperationsTest, PathsResolveAndComputeWithoutTouchingFiles) {
   start_bridge();
   struct Case {
@@ -177,16 +186,29 @@ TEST_F(BridgeOperationsTest, PathsResolveAndComputeWithoutTouchingFiles) {
       {"path|basename", {{"path", "/a/b/c.txt"}}, "c.txt"},
       {"path|basename", {{"path", "/a/b/c.txt"}, {"ext", ".txt"}}, "c"},
       {"path|extname", {{"path", "/a/b/c.tar.gz"}}, "gz"},
-      {"path|is_absolute", {{"path", "/a"}}, true},
+      {"path|is_absolute", {{"path", kAbsolute}}, true},
       {"path|is_absolute", {{"path", "a/b"}}, false},
   };
   for (const Case& c : cases) {
     auto result = call(c.name, c.args);
     ASSERT_TRUE(result.ok()) << c.name << " " << c.args << ": " << result.error().message;
-    EXPECT_EQ(*result, c.expected) << c.name << " " << c.args;
+    if (c.expected.is_string() && c.name != std::string("path|basename") &&
+        c.name != std::string("path|extname")) {
+      // Paths come back with the platform's separator.
+      ASSERT_TRUE(result->is_string()) << c.name << " " << c.args;
+      EXPECT_EQ(std::filesystem::path(result->get<std::string>()),
+                std::filesystem::path(c.expected.get<std::string>()))
+          << c.name << " " << c.args;
+    } else {
+      EXPECT_EQ(*result, c.expected) << c.name << " " << c.args;
+    }
   }
   EXPECT_FALSE(call("path|base_directory", {{"directory", "Secrets"}}).ok());
-  EXPECT_FALSE(call("path|resolve_directory", {{"directory", "Home"}, {"path", "/etc"}}).ok());
+  // A path that would replace the base's root is refused, absolute or not.
+  for (const char* rooted : kRooted) {
+    EXPECT_FALSE(call("path|resolve_directory", {{"directory", "Home"}, {"path", rooted}}).ok())
+        << rooted;
+  }
   EXPECT_FALSE(call("path|extname", {{"path", "/a/b"}}).ok());
   EXPECT_FALSE(call("path|join", {{"paths", {"a", 1}}}).ok());
 }

@@ -1,6 +1,7 @@
 // The one event queue: hooks and handlers run one at a time, in arrival order, never nested.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,9 @@ TEST_F(DispatchTest, SetupRunsOnceAfterTheWindowsExist) {
 TEST_F(DispatchTest, ProfileFolderIsTheLocalDataFolderJoinedWithTheIdentifier) {
   platform.set_local_data_dir("/data/local");
   start(Builder());
-  EXPECT_EQ(platform.window("main")->profile_dir, "/data/local/vlks.play.example.com");
+  // Compared as paths: Windows joins with its own separator.
+  EXPECT_EQ(std::filesystem::path(platform.window("main")->profile_dir.value_or("")),
+            std::filesystem::path("/data/local/vlks.play.example.com"));
 }
 
 TEST_F(DispatchTest, NoLocalDataFolderMeansNoProfileFolder) {

@@ -115,6 +115,15 @@ struct MessageArgs : Object {
   std::wstring message;
 };
 
+struct FailedArgs : Object {
+  explicit FailedArgs(int kind) : kind(kind) {}
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* out) {
+    *out = kind;
+    return S_OK;
+  }
+  int kind;
+};
+
 struct Request : Object {
   explicit Request(std::wstring uri) : uri(std::move(uri)) {}
   virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out);
@@ -225,7 +234,10 @@ struct WebView : Object {
     return S_OK;
   }
   UNEXPECTED(CapturePreview)
-  UNEXPECTED(Reload)
+  virtual HRESULT STDMETHODCALLTYPE Reload() {
+    log(L"Reload");
+    return S_OK;
+  }
   UNEXPECTED(PostWebMessageAsJson)
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) {
     log(std::wstring(L"PostWebMessageAsString ") + message);
@@ -336,6 +348,9 @@ struct WebView : Object {
           ResourceArgs request(uri);
           for (Handler* h : resources) h->Invoke(this, &request);
         }
+        // Then the page's renderer process exits (process-failed kind 1).
+        FailedArgs crash(1);
+        for (Handler* h : failed) h->Invoke(this, &crash);
       }
     });
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows client into build/win32 (with its libraries, built by
-# scripts/build-win32-deps), checks the resources of velkaris.exe and runs the smoke tests
-# under Wine on a private X server. Installs no package: see `scripts/install-build-deps win32`.
+# scripts/build-win32-deps), checks the resources of velkaris.exe, runs the smoke tests under
+# Wine on a private X server, then the unit tests cross-built for Windows (preset win32-tests).
+# Installs no package: see `scripts/install-build-deps win32`.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -42,4 +43,22 @@ for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$display_file")"
 
 /usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
+
+# The unit and conformance tests, cross-built against the headless backend, each run under
+# Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and
+# PCRE2, the shell and the client on mingw-w64's runtime.
+cd "$root"
+log="$root/build/win32-tests.log"
+if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
+  if WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}" \
+      ctest --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
+    echo "unit tests under Wine: $(grep -E 'tests passed' "$log" | tail -n1)"
+  else
+    status=1
+    grep -E '^[0-9]+% tests passed|\*\*\*|Failed|Exception' "$log" | tail -n 40
+  fi
+else
+  status=1
+  tail -n 40 "$log"
+fi
 exit "$status"

@@ -296,7 +296,7 @@ def missing_runtime():
 
 
 @test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
-      "origin, mute, reload")
+      "origin, renderer crash, mute, reload")
 def webview_calls():
     program = Program(real_exe, [fake_loader])
     log_path = os.path.join(program.folder, "fake-webview2.log")
@@ -334,6 +334,8 @@ def webview_calls():
         assert (f"CreateWebResourceResponse 200 OK [Content-Type: text/html] {index_size} bytes"
                 in calls()), calls()
         assert "put_Response for http://user@" not in calls(), calls()
+        # A crashed renderer is not left as a dead page: the page is loaded again.
+        assert wait_for(lambda: "Reload\n" in calls()), calls()
         tray_menu_choose(4)
         assert wait_for(lambda: "put_IsMuted 1\n" in calls()), calls()
         tray_menu_choose(4)

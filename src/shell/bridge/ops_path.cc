@@ -66,10 +66,15 @@ Result<fs::path> base_directory(OperationCall& call) {
   return call.args.error("directory", "unknown base directory `" + *name + "`");
 }
 
-// Lexical normalisation without a trailing separator ("a/b/" -> "a/b"), "." for nothing.
+// Lexical normalisation with the platform's separator and without a trailing one
+// ("a/b/" -> "a/b"), "." for nothing.
 std::string normalized(const fs::path& path) {
-  std::string text = path.lexically_normal().generic_string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  fs::path normal = path.lexically_normal().make_preferred();
+  std::string text = normal.string();
+  while (text.size() > 1 && text.back() == fs::path::preferred_separator &&
+         text.size() > normal.root_path().string().size()) {
+    text.pop_back();
+  }
   return text.empty() ? "." : text;
 }
 
@@ -86,7 +91,9 @@ void add_path_operations(OperationTable& t) {
     fs::path path = *base;
     if (*relative && !(*relative)->empty()) {
       const fs::path below(**relative);
-      if (below.is_absolute()) {
+      // Not only absolute paths: on Windows "/etc" and "D:etc" are not absolute, yet joining
+      // either replaces the base's root.
+      if (below.has_root_path()) {
         return call.args.error("path", "path must be relative to the base directory");
       }
       path /= below;
@@ -113,13 +120,13 @@ void add_path_operations(OperationTable& t) {
     VELKARIS_TRY(path, call.args.string("path"));
     const fs::path parent = fs::path(normalized(*path)).parent_path();
     if (parent.empty()) return make_error("path \"" + *path + "\" has no parent");
-    return Json(parent.generic_string());
+    return Json(parent.string());
   };
   t["path|basename"] = [](OperationCall& call) -> Result<Json> {
     VELKARIS_TRY(path, call.args.string("path"));
     VELKARIS_TRY(ext, call.args.optional_string("ext"));
     std::string name = fs::path(normalized(*path)).filename().string();
-    if (name.empty() || name == "/" || name == "." || name == "..") {
+    if (name.empty() || name == "." || name == "..") {
       return make_error("path \"" + *path + "\" has no base name");
     }
     if (*ext && name.size() > (*ext)->size() && name.ends_with(**ext)) {

@@ -241,6 +241,9 @@ struct WebView : Object {
   UNEXPECTED(PostWebMessageAsJson)
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) {
     log(std::wstring(L"PostWebMessageAsString ") + message);
+    // Once the login page has its last answer, the player logs in: the site takes the window
+    // to a game page. (Sooner, the answers would be dropped as meant for a page that is gone.)
+    if (std::wstring(message).find(L"\"id\":11,") != std::wstring::npos) navigate(kGamePage);
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(Handler* h, INT64* token) {
@@ -337,6 +340,12 @@ struct WebView : Object {
             {source, L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}"},
             {source, L"{\"id\":8,\"cmd\":\"window|title\"}"},
             {L"https://elsewhere.example/frame.html", L"{\"id\":9,\"cmd\":\"window|title\"}"},
+            {source,
+             L"{\"id\":10,\"cmd\":\"path|base_directory\",\"args\":{\"directory\":"
+             L"\"Temp\"}}"},
+            {source,
+             L"{\"id\":11,\"cmd\":\"notification|notify\",\"args\":{\"title\":"
+             L"\"Velkaris\",\"body\":\"Server 12 opens at 10:00\"}}"},
         };
         for (const auto& [sender, message] : calls) {
           MessageArgs call(sender, message);
@@ -351,12 +360,24 @@ struct WebView : Object {
         // Then the page's renderer process exits (process-failed kind 1).
         FailedArgs crash(1);
         for (Handler* h : failed) h->Invoke(this, &crash);
+      } else if (uri == kGamePage && !asked_for_file) {
+        // The game page (the client holds the Esc hotkey by now) asks for a file; answered
+        // once the smoke test cancels the dialog with Esc.
+        asked_for_file = true;
+        MessageArgs call(source,
+                         L"{\"id\":12,\"cmd\":\"dialog|open\",\"args\":{\"title\":"
+                         L"\"Choose a replay\",\"filters\":[{\"name\":\"Replays\","
+                         L"\"extensions\":[\"vrp\"]}]}}");
+        for (Handler* h : messages) h->Invoke(this, &call);
       }
     });
   }
 
   Settings settings;
   bool called_bridge = false;
+  bool asked_for_file = false;
+  static constexpr const wchar_t* kGamePage =
+      L"https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12";
   std::wstring source = L"about:blank";
   std::vector<Handler*> starting, content, completed, failed, messages, resources;
 };

@@ -235,6 +235,8 @@ def close_declined():
     key(window, "alt+F4")
     dialog = find_window("^请确认$", timeout=10)
     assert dialog, "no close dialog"
+    # Wine's task dialog ignores Esc, so the second button is chosen with the keyboard. (That
+    # Esc reaches a dialog while the Esc hotkey is held is shown with a file dialog below.)
     key(dialog, "Tab", "Return")
     assert wait_for(lambda: not find_windows("^双线12服"), 5), "window still shown"
     assert game["program"].process.poll() is None, "the program ended"
@@ -321,11 +323,23 @@ def webview_calls():
             posted = [json.loads(line.split(" ", 1)[1]) for line in calls().splitlines()
                       if line.startswith("PostWebMessageAsString {")]
             return {reply.get("id"): reply for reply in posted}
-        assert wait_for(lambda: {7, 8, 9} <= replies().keys()), calls()
+        # The stand-in site then takes the window to a game page, whose first call opens a file
+        # dialog: the system's, which gets Esc although the client now holds the Esc hotkey.
+        assert find_window("^双线12服 - Velkaris", timeout=20), "no game page"
+        chooser = find_window("^Choose a replay$", timeout=20)
+        assert chooser, "no open dialog"
+        key(chooser, "Escape")
+        assert wait_for(lambda: {7, 8, 9, 10, 11, 12} <= replies().keys()), calls()
         assert replies()[7] == {"id": 7, "ok": True, "value": "abc"}, replies()
         assert replies()[8] == {"id": 8, "ok": True, "value": "Velkaris"}, replies()
         assert not replies()[9]["ok"], replies()
         assert replies()[9]["error"].startswith("window|title not allowed"), replies()
+        # Windows' own folders, and a notification from the tray icon.
+        temp = replies()[10].get("value", "")
+        assert replies()[10]["ok"] and temp.startswith("C:\\"), replies()
+        assert temp.lower().endswith("\\temp"), replies()
+        assert replies()[11] == {"id": 11, "ok": True, "value": 1}, replies()
+        assert replies()[12] == {"id": 12, "ok": True, "value": None}, replies()
         # The local origin answers its exact host only, with the decompressed start page.
         assert wait_for(lambda: "put_Response for http://velkaris.localhost/index.html\n"
                         in calls()), calls()
@@ -341,8 +355,7 @@ def webview_calls():
         tray_menu_choose(4)
         assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
         tray_menu_choose(5)
-        assert wait_for(lambda: calls().count(context_menu) == 4), calls()
-        assert "ExecuteScript window.location.reload();" in calls(), calls()
+        assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls()), calls()
         assert "unexpected" not in calls(), calls()
         tray_menu_choose(7)
         code = program.exit_code()

@@ -76,15 +76,11 @@ Answer run_on_this_thread(const TaskDialogSpec& spec, TaskDialogIndirectFunction
 
 }  // namespace
 
-Result<int> run_task_dialog(const TaskDialogSpec& spec, MessageLoop& loop) {
-  const TaskDialogIndirectFunction function = task_dialog_indirect();
-  if (function == nullptr) return make_error("task dialogs are not available");
-
+Result<void> run_on_dialog_thread(MessageLoop& loop, std::function<void()> work) {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (done == nullptr) return make_error("cannot wait for a dialog");
-  auto answer = std::make_shared<Answer>();
-  std::thread thread([spec, function, answer, done] {
-    *answer = run_on_this_thread(spec, function);
+  std::thread thread([&work, done] {
+    work();
     SetEvent(done);
   });
   if (loop.on_loop_thread()) {
@@ -94,6 +90,17 @@ Result<int> run_task_dialog(const TaskDialogSpec& spec, MessageLoop& loop) {
   }
   thread.join();
   CloseHandle(done);
+  return success();
+}
+
+Result<int> run_task_dialog(const TaskDialogSpec& spec, MessageLoop& loop) {
+  const TaskDialogIndirectFunction function = task_dialog_indirect();
+  if (function == nullptr) return make_error("task dialogs are not available");
+
+  auto answer = std::make_shared<Answer>();
+  Result<void> ran = run_on_dialog_thread(
+      loop, [&spec, function, answer] { *answer = run_on_this_thread(spec, function); });
+  if (!ran) return ran.error();
 
   if (FAILED(answer->result)) {
     return make_error("the dialog could not be shown (error " +

@@ -3,6 +3,7 @@
 // queue up for after the caller's hook.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "shell/win32/loop.h"
 
 namespace velkaris::shell::win32 {
+
+// Runs `work` (a dialog) on a thread of its own and returns when it is done.
+Result<void> run_on_dialog_thread(MessageLoop& loop, std::function<void()> work);
 
 struct TaskDialogSpec {
   std::string title;

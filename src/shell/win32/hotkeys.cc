@@ -8,6 +8,8 @@ namespace {
 constexpr UINT_PTR kReleaseTimer = 0x7e1;
 constexpr UINT kReleasePollMs = 20;
 constexpr wchar_t kClassName[] = L"VelkarisHotkeys";
+constexpr UINT kSuspendEscape = WM_APP + 1;
+constexpr UINT kResumeEscape = WM_APP + 2;
 
 }  // namespace
 
@@ -32,6 +34,14 @@ LRESULT CALLBACK Hotkeys::window_proc(HWND hwnd, UINT message, WPARAM wparam, LP
   auto* self = reinterpret_cast<Hotkeys*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr && (message == WM_HOTKEY || message == WM_TIMER)) {
     self->handle(message, wparam);
+    return 0;
+  }
+  if (self != nullptr && message == kSuspendEscape) {
+    self->suspend_escape_here();
+    return 0;
+  }
+  if (self != nullptr && message == kResumeEscape) {
+    self->resume_escape_here();
     return 0;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -61,6 +71,11 @@ Result<void> Hotkeys::remove(const Shortcut& shortcut) {
     UnregisterHotKey(owner_, it->first);
     if (held_ == it->first) held_.reset();
     registered_.erase(it);
+    return success();
+  }
+  for (auto it = suspended_.begin(); it != suspended_.end(); ++it) {
+    if (it->second != shortcut) continue;
+    suspended_.erase(it);  // handed back to the system already
     return success();
   }
   return make_error("hotkey " + to_string(shortcut) + " is not registered");
@@ -96,6 +111,40 @@ void Hotkeys::handle(UINT message, WPARAM wparam) {
     held_.reset();
     sink_.shortcut_event(found->second, ShortcutState::kReleased);
   }
+}
+
+void Hotkeys::suspend_escape() {
+  // Sent, not posted: the caller's dialog opens only once Esc is free.
+  if (owner_ != nullptr) SendMessageW(owner_, kSuspendEscape, 0, 0);
+}
+
+void Hotkeys::resume_escape() {
+  if (owner_ != nullptr) SendMessageW(owner_, kResumeEscape, 0, 0);
+}
+
+void Hotkeys::suspend_escape_here() {
+  if (escape_suspended_++ > 0) return;
+  for (auto it = registered_.begin(); it != registered_.end();) {
+    if (it->second.key != Key::kEscape) {
+      ++it;
+      continue;
+    }
+    UnregisterHotKey(owner_, it->first);
+    if (held_ == it->first) held_.reset();
+    suspended_.insert(*it);
+    it = registered_.erase(it);
+  }
+}
+
+void Hotkeys::resume_escape_here() {
+  if (escape_suspended_ == 0 || --escape_suspended_ > 0) return;
+  for (const auto& [id, shortcut] : suspended_) {
+    const UINT key = virtual_key(shortcut.key);
+    if (RegisterHotKey(owner_, id, hotkey_modifiers(shortcut.modifiers) | MOD_NOREPEAT, key)) {
+      registered_.emplace(id, shortcut);
+    }
+  }
+  suspended_.clear();
 }
 
 }  // namespace velkaris::shell::win32

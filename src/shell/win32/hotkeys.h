@@ -21,8 +21,16 @@ class Hotkeys {
   Result<void> add(const Shortcut& shortcut);
   Result<void> remove(const Shortcut& shortcut);
 
+  // While a dialog is open, Esc is the dialog's: the Esc hotkeys go back to the system until
+  // the last open dialog resumes them. Callable from any thread (the work is done on the
+  // hotkey window's). Esc that another program takes meanwhile stays lost to us.
+  void suspend_escape();
+  void resume_escape();
+
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void handle(UINT message, WPARAM wparam);
+  void suspend_escape_here();
+  void resume_escape_here();
 
   HWND owner_ = nullptr;
   EventSink& sink_;
@@ -30,6 +38,8 @@ class Hotkeys {
   int next_id_ = 1;
   // The hotkey whose key is still down, watched for its release.
   std::optional<int> held_;
+  int escape_suspended_ = 0;
+  std::map<int, Shortcut> suspended_;  // Esc hotkeys handed back while a dialog is open
 };
 
 }  // namespace velkaris::shell::win32

@@ -107,6 +107,33 @@ Result<void> Tray::create_icon(const TraySpec& spec) {
   return success();
 }
 
+Result<std::uint32_t> Tray::show_balloon(const std::string& title, const std::string& text) {
+  if (!icon_) return make_error("notifications are shown from the tray icon, and there is none");
+  NOTIFYICONDATAW data = icon_data(hwnd_);
+  data.uFlags = NIF_INFO;
+  // The balloon needs a text; a notification with a title only shows that as its text.
+  const std::wstring heading = text.empty() ? std::wstring() : widen(title);
+  const std::wstring body = widen(text.empty() ? title : text);
+  heading.substr(0, std::size(data.szInfoTitle) - 1)
+      .copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
+  body.substr(0, std::size(data.szInfo) - 1).copy(data.szInfo, std::size(data.szInfo) - 1);
+  if (body.empty()) data.szInfo[0] = L' ';
+  data.dwInfoFlags = icon_->picture != nullptr ? NIIF_USER | NIIF_LARGE_ICON : NIIF_INFO;
+  data.hBalloonIcon = icon_->picture;
+  if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    return make_error("the notification area refused the notification");
+  }
+  return ++last_balloon_;
+}
+
+Result<void> Tray::hide_balloon(std::uint32_t id) {
+  if (!icon_ || id != last_balloon_) return success();
+  NOTIFYICONDATAW data = icon_data(hwnd_);
+  data.uFlags = NIF_INFO;  // an empty text takes the balloon down
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+  return success();
+}
+
 bool Tray::add_icon() {
   NOTIFYICONDATAW data = icon_data(hwnd_);
   data.uFlags = NIF_MESSAGE | NIF_SHOWTIP;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "shell/backend.h"
@@ -26,6 +27,12 @@ class Tray {
   // One icon per application. A refused icon is an error, but the icon is kept and offered
   // again when Explorer restarts.
   Result<void> create_icon(const TraySpec& spec);
+
+  // A notification shown as the icon's balloon (Windows 10 and later turn it into a toast).
+  // One at a time: a new one replaces the one shown. Ids count from 1.
+  Result<std::uint32_t> show_balloon(const std::string& title, const std::string& text);
+  // Takes the balloon down if it is still the one shown; otherwise there is nothing to do.
+  Result<void> hide_balloon(std::uint32_t id);
 
  private:
   struct Item {
@@ -55,6 +62,7 @@ class Tray {
   std::map<std::uint64_t, HMENU> menus_;
   std::uint64_t next_handle_ = 1;
   std::optional<Icon> icon_;
+  std::uint32_t last_balloon_ = 0;
 };
 
 }  // namespace velkaris::shell::win32

@@ -33,7 +33,10 @@
 //      Esc / Alt+F4 / close button = dismissed; no labels: the system's OK button
 //  [x] programs: CreateProcessW with the argument quoted as one, handles closed at once;
 //      worker-thread tasks; standard error written only when the process has the handle
-//  [ ] notifications, file dialogs (the shell's defaults: not supported)
+//  [x] for pages: open and save dialogs (IFileOpenDialog / IFileSaveDialog on a thread of
+//      their own, like task dialogs); notifications as the tray icon's balloon (a toast on
+//      Windows 10 and later; the icon option is not used); the path operations' base folders
+//      from Known Folders. Esc hotkeys are handed back to the system while a dialog is open
 #include "shell/win32/win32_backend.h"
 
 #include <objbase.h>
@@ -43,6 +46,8 @@
 
 #include "shell/win32/compat.h"
 #include "shell/win32/dialogs.h"
+#include "shell/win32/file_dialogs.h"
+#include "shell/win32/known_folders.h"
 #include "shell/win32/launch.h"
 #include "shell/win32/text.h"
 #include "shell/win32/webview_page.h"
@@ -224,7 +229,28 @@ Result<void> Win32Backend::unregister_shortcut(const Shortcut& shortcut) {
 }
 
 Result<DialogOutcome> Win32Backend::show_message_dialog(const MessageDialog& dialog) {
-  return win32::show_message_dialog(dialog, loop_);
+  hotkeys_->suspend_escape();
+  Result<DialogOutcome> outcome = win32::show_message_dialog(dialog, loop_);
+  hotkeys_->resume_escape();
+  return outcome;
+}
+
+Result<std::optional<std::vector<std::string>>> Win32Backend::show_file_dialog(
+    const FileDialog& dialog) {
+  hotkeys_->suspend_escape();
+  Result<std::optional<std::vector<std::string>>> chosen = win32::run_file_dialog(dialog, loop_);
+  hotkeys_->resume_escape();
+  return chosen;
+}
+
+Result<std::uint32_t> Win32Backend::show_notification(const Notification& notification) {
+  return tray_->show_balloon(notification.title, notification.body.value_or(""));
+}
+
+Result<void> Win32Backend::close_notification(std::uint32_t id) { return tray_->hide_balloon(id); }
+
+Result<std::filesystem::path> Win32Backend::base_directory(BaseDirectory directory) {
+  return win32::known_folder(directory);
 }
 
 Result<void> Win32Backend::start_program(std::string_view program, std::string_view argument) {

@@ -76,6 +76,11 @@ class Win32Backend final : public Backend {
   Result<void> toggle_devtools(std::string_view label) override;
   Result<void> unregister_shortcut(const Shortcut& shortcut) override;
   Result<void> open_with_default_handler(std::string_view address) override;
+  Result<std::optional<std::vector<std::string>>> show_file_dialog(
+      const FileDialog& dialog) override;
+  Result<std::uint32_t> show_notification(const Notification& notification) override;
+  Result<void> close_notification(std::uint32_t id) override;
+  Result<std::filesystem::path> base_directory(BaseDirectory directory) override;
 
  private:
   Result<GameWindow*> find(std::string_view label);

@@ -4,8 +4,10 @@
     /usr/bin/python3 tests/win32/smoke.py BUILD_DIR [CASE ...]
 
 BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe, the stub loader
-stub/WebView2Loader.dll, the stand-in runtime stub/fake/WebView2Loader.dll and
-stub/quoting_test.exe (tests/win32/run.sh builds them all). No WebView2 runtime can be had
+stub/WebView2Loader.dll, the stand-in runtime stub/fake/WebView2Loader.dll and the helper
+programs stub/quoting_test.exe, stub/hotkey_holder.exe (another program holding F11),
+stub/taskbar_restart.exe (Explorer restarting) and stub/window_probe.exe (the game window as
+Windows holds it); tests/win32/run.sh builds them all. No WebView2 runtime can be had
 here, so the window, tray, hotkey, dialog, launch and quit paths run in velkaris-smoke.exe: the
 same program with a stand-in page (an address field: typing an address and Enter "navigates").
 velkaris.exe itself runs for its missing-loader and missing-runtime paths, and once on the
@@ -185,11 +187,23 @@ def window_appears():
     assert abs((x + w / 2) - SCREEN[0] / 2) <= 2, f"not centred across: {x},{y} {w}x{h}"
     assert 0 <= (y + h / 2) - SCREEN[1] / 2 <= 30, f"not centred down: {x},{y} {w}x{h}"
     assert (w, h) == (600, 430), f"login window is {w}x{h}"
+    # The login window can be neither resized nor maximised.
+    state = probe_window()
+    assert state.get("thickframe") == "0" and state.get("maximizebox") == "0", state
 
 
 @test("the tray icon is in the notification area")
 def tray_icon_present():
     assert find_window("^Wine System Tray$"), "no tray icon"
+
+
+@test("the tray icon comes back when the notification area restarts (TaskbarCreated)")
+def tray_icon_readded():
+    restart = os.path.join(build, "stub/taskbar_restart.exe")
+    assert output("wine", restart, "remove")[0] == 0, "could not take the icon away"
+    assert wait_for(lambda: not find_windows("^Wine System Tray$"), 5), "the icon stayed"
+    assert output("wine", restart, "announce")[0] == 0, "could not announce a new taskbar"
+    assert wait_for(lambda: find_windows("^Wine System Tray$"), 5), "the icon did not come back"
 
 
 @test("tray menu: the official site and customer service open in the browser")
@@ -200,19 +214,32 @@ def tray_opens_addresses():
     assert wait_for(lambda: f"{ORIGIN}/service/" in recorded()), f"recorded {recorded()}"
 
 
-@test("a game page puts the server into the title and registers the hotkeys")
-def game_page():
-    window = game["window"]
+def probe_window():
+    """What Windows holds of the game window: zoomed, visible, thickframe, maximizebox, size."""
+    code, text = output("wine", os.path.join(build, "stub/window_probe.exe"))
+    return dict(pair.split("=", 1) for pair in text.split() if "=" in pair) if code == 0 else {}
+
+
+def open_game_page(window):
+    """Navigates the stand-in page to a game page of server 12; true once the title shows it."""
     focus(window)
     # Into the stand-in page's address field, at the top of the client area.
     run("xdotool", "mousemove", "--window", window, "100", "10", "click", "1")
     key(window, "End", "shift+Home")
     run("xdotool", "type", "--delay", "20", f"{ORIGIN}/vlks/game.php?is_client=1&domain=s12")
     run("xdotool", "key", "Return")
-    title = wait_for(lambda: window_name(window).startswith("双线12服 - Velkaris"), 15)
-    assert title, f"title is {window_name(window)!r}"
-    # Maximising is the window manager's business under Wine; there is none here (with one,
-    # the notification area's menu no longer gets the keyboard), so the size is not checked.
+    return wait_for(lambda: window_name(window).startswith("双线12服 - Velkaris"), 15)
+
+
+@test("a game page puts the server into the title and registers the hotkeys")
+def game_page():
+    window = game["window"]
+    assert open_game_page(window), f"title is {window_name(window)!r}"
+    # Maximised and resizable, as Windows holds it. (Without a window manager Wine moves the
+    # X window to the work area but leaves its size, so the X geometry does not show it.)
+    state = wait_for(lambda: probe_window() if probe_window().get("zoomed") == "1" else None, 5)
+    assert state, f"not maximised: {probe_window()}"
+    assert state["thickframe"] == "1" and state["maximizebox"] == "1", state
 
 
 @test("hotkeys: F11 and Esc switch full screen, Alt+A hides and shows the window")
@@ -222,6 +249,8 @@ def hotkeys():
     assert wait_for(lambda: geometry(window) == (0, 0) + SCREEN, 5), f"F11: {geometry(window)}"
     key(window, "Escape")
     assert wait_for(lambda: geometry(window) != (0, 0) + SCREEN, 5), f"Esc: {geometry(window)}"
+    # That the window is maximised again is not checked: under Wine it is not (its
+    # SetWindowPlacement un-maximises, and its X11 driver undoes a maximise that follows).
     key(window, "alt+a")
     assert wait_for(lambda: not find_windows("^双线12服"), 5), "Alt+A did not hide the window"
     # Hotkeys reach Wine only while one of its windows has the focus.
@@ -265,6 +294,35 @@ def close_accepted():
         assert code == 0, f"exit code {code}"
     finally:
         program.stop()
+
+
+@test("a hotkey another program holds: one line on standard error, the game goes on")
+def hotkey_taken():
+    holder = subprocess.Popen(["wine", os.path.join(build, "stub/hotkey_holder.exe")], env=env,
+                              stdout=open(os.path.join(work, "holder.txt"), "wb"),
+                              stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        assert wait_for(lambda: "holding F11" in open(os.path.join(work, "holder.txt")).read()), \
+            "the other program did not get F11"
+        program = Program(smoke_exe)
+        window = find_window("^Velkaris$", timeout=30)
+        assert window, "no window"
+        assert open_game_page(window), f"title is {window_name(window)!r}"
+        expected = 'failed to register hotkey "f11": hotkey f11 is already registered by another program\n'
+        assert wait_for(lambda: expected in program.stderr()), program.stderr()
+        assert program.stderr().count("\n") == 1, program.stderr()
+        key(window, "alt+F4")
+        dialog = find_window("^请确认$", timeout=10)
+        assert dialog, "no close dialog"
+        key(dialog, "Return")
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        if program:
+            program.stop()
+        holder.kill()
+        holder.wait()
 
 
 @test("missing WebView2Loader.dll: a dialog offers the download page, exit is non-zero")
@@ -380,9 +438,11 @@ def main():
         run("wineboot", "-i", check=False, timeout=180)
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
-    cases = (quoting, window_appears, tray_icon_present, tray_opens_addresses, game_page, hotkeys,
-             close_declined, tray_quit, close_accepted, missing_loader, missing_runtime, webview_calls)
-    # Cases named after BUILD_DIR run alone (the first five depend on each other, in order).
+    cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
+             game_page, hotkeys, close_declined, tray_quit, close_accepted, hotkey_taken,
+             missing_loader, missing_runtime, webview_calls)
+    # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
+    # order).
     chosen = sys.argv[2:]
     for case in cases:
         if not chosen or case.__name__ in chosen:

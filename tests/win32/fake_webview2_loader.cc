@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <utility>
@@ -177,7 +178,12 @@ const GUID kIidController2{
     0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
 
 struct WebView : Object {
-  WebView() { also = &kIid8; }
+  // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8.
+  WebView() {
+    wchar_t mode[8] = L"";
+    GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 8);
+    also = std::wcscmp(mode, L"old") == 0 ? nullptr : &kIid8;
+  }
   virtual HRESULT STDMETHODCALLTYPE get_Settings(Settings** out) {
     settings.AddRef();
     *out = &settings;
@@ -312,6 +318,15 @@ struct WebView : Object {
   UNEXPECTED(get_IsMuted)
   virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) {
     log(L"put_IsMuted " + std::to_wstring(muted));
+    if (muted && !lost_browser) {
+      // Once muted, the browser process goes away (process-failed kind 0): the client must
+      // build a new engine, at the same page and still muted.
+      lost_browser = true;
+      later([this] {
+        FailedArgs gone(0);
+        for (Handler* h : std::vector<Handler*>(failed)) h->Invoke(this, &gone);
+      });
+    }
     return S_OK;
   }
   UNEXPECTED(add_IsDocumentPlayingAudioChanged)
@@ -376,6 +391,7 @@ struct WebView : Object {
   Settings settings;
   bool called_bridge = false;
   bool asked_for_file = false;
+  bool lost_browser = false;
   static constexpr const wchar_t* kGamePage =
       L"https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12";
   std::wstring source = L"about:blank";
@@ -427,6 +443,11 @@ struct Controller : Object {
   virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() { return S_OK; }
   virtual HRESULT STDMETHODCALLTYPE Close() {
     log(L"Close");
+    // A closed engine calls no handler again.
+    for (auto* list : {&view.starting, &view.content, &view.completed, &view.failed, &view.messages,
+                       &view.resources}) {
+      list->clear();
+    }
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(WebView** out) {

@@ -126,7 +126,7 @@ def recorded():
 
 
 class Program:
-    def __init__(self, exe, folder_files=()):
+    def __init__(self, exe, folder_files=(), extra_env=None):
         self.folder = tempfile.mkdtemp(dir=work)
         shutil.copy(exe, self.folder)
         for extra in folder_files:
@@ -134,7 +134,8 @@ class Program:
         self.err_path = os.path.join(self.folder, "stderr.txt")
         self.process = subprocess.Popen(
             ["wine", os.path.join(self.folder, os.path.basename(exe))], cwd=self.folder,
-            env=env, stdout=subprocess.DEVNULL, stderr=open(self.err_path, "wb"))
+            env=dict(env, **(extra_env or {})), stdout=subprocess.DEVNULL,
+            stderr=open(self.err_path, "wb"))
 
     def exit_code(self, timeout=20):
         try:
@@ -355,8 +356,22 @@ def missing_runtime():
         program.stop()
 
 
+@test("a WebView2 runtime without ICoreWebView2_8: the dialog says it is too old, exit is non-zero")
+def old_runtime():
+    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "old"})
+    try:
+        dialog = find_window("^Velkaris$", timeout=30)
+        assert dialog, "no dialog"
+        key(dialog, "alt+F4")
+        code = program.exit_code()
+        assert code not in (0, None), f"exit code {code}"
+        assert "too old (ICoreWebView2_8 is missing)" in program.stderr(), program.stderr()
+    finally:
+        program.stop()
+
+
 @test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
-      "origin, renderer crash, mute, reload")
+      "origin, renderer crash, mute, lost browser process, reload")
 def webview_calls():
     program = Program(real_exe, [fake_loader])
     log_path = os.path.join(program.folder, "fake-webview2.log")
@@ -410,6 +425,15 @@ def webview_calls():
         assert wait_for(lambda: "Reload\n" in calls()), calls()
         tray_menu_choose(4)
         assert wait_for(lambda: "put_IsMuted 1\n" in calls()), calls()
+        # The stand-in runtime then loses its browser process: a new engine is built, muted
+        # still, at the game page.
+        game_page = f"Navigate {ORIGIN}/vlks/game.php?is_client=1&domain=s12\n"
+        assert wait_for(lambda: game_page in calls()), calls()
+        rebuilt = calls()[calls().index("Close\n"):]
+        assert rebuilt.count("CreateCoreWebView2EnvironmentWithOptions ") == 1, rebuilt
+        assert rebuilt.index("put_IsMuted 1\n") < rebuilt.index(game_page), rebuilt
+        # The game page's two one-second pauses hold the event loop, the tray menu with it.
+        time.sleep(3)
         tray_menu_choose(4)
         assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
         tray_menu_choose(5)
@@ -440,7 +464,7 @@ def main():
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, tray_quit, close_accepted, hotkey_taken,
-             missing_loader, missing_runtime, webview_calls)
+             missing_loader, missing_runtime, old_runtime, webview_calls)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -88,6 +88,9 @@ struct State {
   std::string failure;
   bool runtime_unusable = false;
   HANDLE created = nullptr;
+  // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
+  // again then.
+  std::optional<bool> muted;
 };
 
 void finish_creation(State& state) {
@@ -232,6 +235,7 @@ void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
       state->failure = "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)";
       return;
     }
+    if (state->muted.value_or(false)) audio->vtbl->put_IsMuted(audio.get(), TRUE);
   }
   Ref<wv2::Controller> controller2;
   if (SUCCEEDED(controller->vtbl->QueryInterface(controller, wv2::kIidController2,
@@ -304,48 +308,55 @@ void start(const std::shared_ptr<State>& state) {
 
 class NativeAudioImpl final : public NativeAudio {
  public:
-  explicit NativeAudioImpl(wv2::CoreWebView2_8* view) : view_(view) {}
+  NativeAudioImpl(wv2::CoreWebView2_8* view, std::optional<bool>* muted)
+      : view_(view), muted_(muted) {}
   Result<void> set_muted(bool muted) override {
     const HRESULT result = view_->vtbl->put_IsMuted(view_, muted ? TRUE : FALSE);
     if (FAILED(result)) return make_error(describe("cannot set IsMuted", result));
+    *muted_ = muted;
     return success();
   }
 
  private:
   wv2::CoreWebView2_8* view_;
+  std::optional<bool>* muted_;
 };
 
 class NativeCoreViewImpl final : public NativeCoreView {
  public:
-  explicit NativeCoreViewImpl(wv2::CoreWebView2* view) : view_(view) {}
+  NativeCoreViewImpl(wv2::CoreWebView2* view, std::optional<bool>* muted)
+      : view_(view), muted_(muted) {}
   Result<NativeAudio*> audio() override {
     if (FAILED(view_->vtbl->QueryInterface(view_, wv2::kIidCoreWebView2_8,
                                            reinterpret_cast<void**>(audio_view_.out())))) {
       return make_error("the web view cannot be muted (no ICoreWebView2_8)");
     }
-    audio_.emplace(audio_view_.get());
+    audio_.emplace(audio_view_.get(), muted_);
     return &*audio_;
   }
 
  private:
   wv2::CoreWebView2* view_;
+  std::optional<bool>* muted_;
   Ref<wv2::CoreWebView2_8> audio_view_;
   std::optional<NativeAudioImpl> audio_;
 };
 
 class NativeWebViewImpl final : public NativeWebView {
  public:
-  explicit NativeWebViewImpl(wv2::Controller* controller) : controller_(controller) {}
+  NativeWebViewImpl(wv2::Controller* controller, std::optional<bool>* muted)
+      : controller_(controller), muted_(muted) {}
   Result<NativeCoreView*> core_view() override {
     if (FAILED(controller_->vtbl->get_CoreWebView2(controller_, view_.out())) || !view_) {
       return make_error("the controller has no core web view");
     }
-    core_.emplace(view_.get());
+    core_.emplace(view_.get(), muted_);
     return &*core_;
   }
 
  private:
   wv2::Controller* controller_;
+  std::optional<bool>* muted_;
   Ref<wv2::CoreWebView2> view_;
   std::optional<NativeCoreViewImpl> core_;
 };
@@ -386,7 +397,7 @@ class WebViewPage final : public Page {
   }
   Result<void> with_native(const std::function<void(NativeWebView&)>& function) override {
     if (!state_->controller) return make_error("the web view is not running");
-    NativeWebViewImpl native(state_->controller.get());
+    NativeWebViewImpl native(state_->controller.get(), &state_->muted);
     function(native);
     return success();
   }

@@ -192,9 +192,18 @@ class GamePageTest(ClientTest):
 
 class CloseTest(ClientTest):
     def ask_to_close(self):
-        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
-        self.desktop.key("alt+F4")  # openbox sends WM_DELETE_WINDOW
-        return wait_for(lambda: self.dialogs("请确认"), what="the close question")[0]
+        # Under load the window manager now and then drops an Alt+F4 that comes right after
+        # activating the window; a player would press it again, and so does the test (only
+        # long after the event loop's pauses, so that no second question can follow).
+        for attempt in range(2):
+            self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+            self.desktop.key("alt+F4")  # openbox sends WM_DELETE_WINDOW
+            try:
+                return wait_for(lambda: self.dialogs("请确认"), timeout=8 if attempt == 0 else 15,
+                                what="the close question")[0]
+            except AssertionError:
+                if attempt == 1:
+                    raise
 
     def test_escape_in_the_question_hides_and_the_tray_brings_it_back(self):
         self.enter_game()

@@ -342,32 +342,28 @@ def missing_loader():
         program.stop()
 
 
-@test("no WebView2 runtime: the dialog says so, exit is non-zero")
-def missing_runtime():
-    program = Program(real_exe, [stub_loader])
+def expect_unusable_runtime(program, message):
+    """The runtime cannot be used: a dialog, dismissed here, then a non-zero exit."""
     try:
         dialog = find_window("^Velkaris$", timeout=30)
         assert dialog, "no dialog"
         key(dialog, "alt+F4")
         code = program.exit_code()
         assert code not in (0, None), f"exit code {code}"
-        assert "no WebView2 runtime" in program.stderr(), program.stderr()
+        assert message in program.stderr(), program.stderr()
     finally:
         program.stop()
+
+
+@test("no WebView2 runtime: the dialog says so, exit is non-zero")
+def missing_runtime():
+    expect_unusable_runtime(Program(real_exe, [stub_loader]), "no WebView2 runtime")
 
 
 @test("a WebView2 runtime without ICoreWebView2_8: the dialog says it is too old, exit is non-zero")
 def old_runtime():
-    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "old"})
-    try:
-        dialog = find_window("^Velkaris$", timeout=30)
-        assert dialog, "no dialog"
-        key(dialog, "alt+F4")
-        code = program.exit_code()
-        assert code not in (0, None), f"exit code {code}"
-        assert "too old (ICoreWebView2_8 is missing)" in program.stderr(), program.stderr()
-    finally:
-        program.stop()
+    expect_unusable_runtime(Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "old"}),
+                            "too old (ICoreWebView2_8 is missing)")
 
 
 @test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
@@ -452,14 +448,28 @@ def quoting():
     assert code == 0, text
 
 
+def make_prefix():
+    """Creates the Wine prefix if need be; once more if the first one came out unusable."""
+    prefix = env["WINEPREFIX"]
+    for attempt in range(2):
+        if not os.path.isdir(prefix):
+            log("creating the Wine prefix")
+            run("wineboot", "-i", check=False, timeout=180)
+        if os.path.isfile(os.path.join(prefix, "drive_c/windows/system32/kernel32.dll")):
+            return
+        # Seen once on a busy machine: wineboot left a prefix without Windows' own files.
+        log("the Wine prefix is incomplete; creating it again")
+        run("wineserver", "-k", check=False, timeout=60)
+        shutil.rmtree(prefix, ignore_errors=True)
+    raise SystemExit("cannot create a Wine prefix")
+
+
 def main():
     recorder = os.path.join(work, "record-browser")
     with open(recorder, "w") as script:
         script.write(f'#!/bin/sh\nfor a in "$@"; do echo "$a" >> {work}/browser.log; done\n')
     os.chmod(recorder, 0o755)
-    if not os.path.isdir(env["WINEPREFIX"]):
-        log("creating the Wine prefix")
-        run("wineboot", "-i", check=False, timeout=180)
+    make_prefix()
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,

@@ -32,13 +32,22 @@ pcre2_match_context* match_context() {
   return context;
 }
 
-// mingw-w64's runtime may free a thread's thread_local storage before it runs the destructors
-// of the objects in it, so there a thread_local object must not own anything.
 #if defined(__MINGW32__)
-#define VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE 1
-#endif
+// mingw-w64's runtime may free a thread's thread_local storage before it runs the destructors
+// of the objects in it, so there each match has match data of its own.
+class MatchData {
+ public:
+  explicit MatchData(std::size_t pairs)
+      : data_(pcre2_match_data_create(static_cast<std::uint32_t>(pairs), nullptr)) {}
+  ~MatchData() { pcre2_match_data_free(data_); }
+  MatchData(const MatchData&) = delete;
+  MatchData& operator=(const MatchData&) = delete;
+  pcre2_match_data* get() const { return data_; }
 
-#if !VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE
+ private:
+  pcre2_match_data* data_;
+};
+#else
 // Match data is per thread and grows to the largest group count seen, so matching a
 // compiled pattern allocates nothing once a thread has warmed up.
 class ThreadMatchData {
@@ -60,30 +69,17 @@ class ThreadMatchData {
 };
 
 thread_local ThreadMatchData thread_match_data;
-#endif
 
-// The match data of one match: the thread's, or where that is unsafe, its own.
+// The thread's match data, for one match.
 class MatchData {
  public:
-  explicit MatchData(std::size_t pairs) {
-#if VELKARIS_THREAD_LOCAL_DESTRUCTORS_UNSAFE
-    data_ = pcre2_match_data_create(static_cast<std::uint32_t>(pairs), nullptr);
-    owned_ = true;
-#else
-    data_ = thread_match_data.get(pairs);
-#endif
-  }
-  ~MatchData() {
-    if (owned_) pcre2_match_data_free(data_);
-  }
-  MatchData(const MatchData&) = delete;
-  MatchData& operator=(const MatchData&) = delete;
+  explicit MatchData(std::size_t pairs) : data_(thread_match_data.get(pairs)) {}
   pcre2_match_data* get() const { return data_; }
 
  private:
-  pcre2_match_data* data_ = nullptr;
-  bool owned_ = false;
+  pcre2_match_data* data_;
 };
+#endif
 
 }  // namespace
 

@@ -70,9 +70,11 @@ TEST_F(ClientTest, TheWindowIsCreatedHiddenFromTheConfiguration) {
   platform.start();
 
   EXPECT_EQ(game().url, std::string(site::kOrigin) + "/vlks/client/login.php");
-  // Compared as paths: Windows joins with its own separator.
-  EXPECT_EQ(std::filesystem::path(game().profile_dir.value_or("")),
-            std::filesystem::path("/home/player/.local/share/vlks." + std::string(site::kHost)));
+  // Windows joins with its own separator; otherwise to the letter.
+  EXPECT_EQ(std::filesystem::path(game().profile_dir.value_or("")).make_preferred().string(),
+            std::filesystem::path("/home/player/.local/share/vlks." + std::string(site::kHost))
+                .make_preferred()
+                .string());
   // The first call on the new window is the start-up hook's, and the window was hidden then.
   const auto calls = platform.calls();
   const auto created = std::find(calls.begin(), calls.end(), "window.create main");

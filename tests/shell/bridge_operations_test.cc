@@ -149,6 +149,10 @@ TEST_F(BridgeOperationsTest, PageHotkeysReachTheHotkeyServicesHandler) {
   EXPECT_FALSE(call("global_shortcut|unregister", {{"shortcut", "ctrl+shift+k"}}).ok());
 }
 
+std::string with_native_separators(const std::string& path) {
+  return std::filesystem::path(path).make_preferred().string();
+}
+
 #ifdef _WIN32
 constexpr const char* kAbsolute = "C:/a";
 constexpr const char* kRooted[] = {"/etc", "C:/Windows", "D:etc", "//server/share/x"};
@@ -192,12 +196,11 @@ TEST_F(BridgeOperationsTest, PathsResolveAndComputeWithoutTouchingFiles) {
   for (const Case& c : cases) {
     auto result = call(c.name, c.args);
     ASSERT_TRUE(result.ok()) << c.name << " " << c.args << ": " << result.error().message;
-    if (c.expected.is_string() && c.name != std::string("path|basename") &&
-        c.name != std::string("path|extname")) {
-      // Paths come back with the platform's separator.
+    if (c.expected.is_string()) {
+      // Paths come back with the platform's separator; otherwise to the letter.
       ASSERT_TRUE(result->is_string()) << c.name << " " << c.args;
-      EXPECT_EQ(std::filesystem::path(result->get<std::string>()),
-                std::filesystem::path(c.expected.get<std::string>()))
+      EXPECT_EQ(with_native_separators(result->get<std::string>()),
+                with_native_separators(c.expected.get<std::string>()))
           << c.name << " " << c.args;
     } else {
       EXPECT_EQ(*result, c.expected) << c.name << " " << c.args;

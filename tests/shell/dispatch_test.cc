@@ -129,9 +129,11 @@ TEST_F(DispatchTest, SetupRunsOnceAfterTheWindowsExist) {
 TEST_F(DispatchTest, ProfileFolderIsTheLocalDataFolderJoinedWithTheIdentifier) {
   platform.set_local_data_dir("/data/local");
   start(Builder());
-  // Compared as paths: Windows joins with its own separator.
-  EXPECT_EQ(std::filesystem::path(platform.window("main")->profile_dir.value_or("")),
-            std::filesystem::path("/data/local/vlks.play.example.com"));
+  // Windows joins with its own separator; otherwise to the letter.
+  EXPECT_EQ(std::filesystem::path(platform.window("main")->profile_dir.value_or(""))
+                .make_preferred()
+                .string(),
+            std::filesystem::path("/data/local/vlks.play.example.com").make_preferred().string());
 }
 
 TEST_F(DispatchTest, NoLocalDataFolderMeansNoProfileFolder) {

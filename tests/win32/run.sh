@@ -25,17 +25,12 @@ mkdir -p "$build/stub/fake"
 x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
   -o "$build/stub/fake/WebView2Loader.dll" "$root/tests/win32/fake_webview2_loader.cc" -lole32 -luuid
 
-# Another program holding F11.
-x86_64-w64-mingw32-g++-posix -O2 -static -o "$build/stub/hotkey_holder.exe" \
-  "$root/tests/win32/hotkey_holder.cc"
-
-# Explorer restarting, for the tray icon.
-x86_64-w64-mingw32-g++-posix -O2 -static -municode -o "$build/stub/taskbar_restart.exe" \
-  "$root/tests/win32/taskbar_restart.cc"
-
-# What Windows holds of the game window (style, maximised).
-x86_64-w64-mingw32-g++-posix -O2 -static -o "$build/stub/window_probe.exe" \
-  "$root/tests/win32/window_probe.cc"
+# Helper programs: another program holding F11, Explorer restarting (for the tray icon), and
+# what Windows holds of the game window (style, maximised).
+for helper in hotkey_holder taskbar_restart window_probe; do
+  x86_64-w64-mingw32-g++-posix -O2 -static -o "$build/stub/$helper.exe" \
+    "$root/tests/win32/$helper.cc"
+done
 
 # Argument quoting, checked against Windows' own command-line splitting under Wine.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$build/stub/quoting_test.exe" \

@@ -221,6 +221,21 @@ def probe_window():
     return dict(pair.split("=", 1) for pair in text.split() if "=" in pair) if code == 0 else {}
 
 
+def ask_to_close(window):
+    """Alt+F4 on the game window; returns the close question."""
+    key(window, "alt+F4")
+    dialog = find_window("^请确认$", timeout=10)
+    assert dialog, "no close dialog"
+    return dialog
+
+
+def close_game(window, program):
+    """Closes the game with the close question's first answer (Enter); exit code 0."""
+    key(ask_to_close(window), "Return")
+    code = program.exit_code()
+    assert code == 0, f"exit code {code}"
+
+
 def open_game_page(window):
     """Navigates the stand-in page to a game page of server 12; true once the title shows it."""
     focus(window)
@@ -262,9 +277,7 @@ def hotkeys():
 @test("close dialog, second answer: the window is hidden and the tray's left click shows it")
 def close_declined():
     window = game["window"]
-    key(window, "alt+F4")
-    dialog = find_window("^请确认$", timeout=10)
-    assert dialog, "no close dialog"
+    dialog = ask_to_close(window)
     # Wine's task dialog ignores Esc, so the second button is chosen with the keyboard. (That
     # Esc reaches a dialog while the Esc hotkey is held is shown with a file dialog below.)
     key(dialog, "Tab", "Return")
@@ -287,12 +300,7 @@ def close_accepted():
     try:
         window = find_window("^Velkaris$", timeout=30)
         assert window, "no window"
-        key(window, "alt+F4")
-        dialog = find_window("^请确认$", timeout=10)
-        assert dialog, "no close dialog"
-        key(dialog, "Return")
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
+        close_game(window, program)
     finally:
         program.stop()
 
@@ -313,12 +321,7 @@ def hotkey_taken():
         expected = 'failed to register hotkey "f11": hotkey f11 is already registered by another program\n'
         assert wait_for(lambda: expected in program.stderr()), program.stderr()
         assert program.stderr().count("\n") == 1, program.stderr()
-        key(window, "alt+F4")
-        dialog = find_window("^请确认$", timeout=10)
-        assert dialog, "no close dialog"
-        key(dialog, "Return")
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
+        close_game(window, program)
     finally:
         if program:
             program.stop()

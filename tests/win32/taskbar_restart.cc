@@ -7,10 +7,10 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cwchar>
+#include <cstring>
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc == 2 && std::wcscmp(argv[1], L"remove") == 0) {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "remove") == 0) {
     HWND owner = FindWindowW(L"VelkarisTray", nullptr);
     if (owner == nullptr) {
       std::printf("no tray window of the client\n");
@@ -22,7 +22,7 @@ int wmain(int argc, wchar_t** argv) {
     data.uID = 1;
     return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
   }
-  if (argc == 2 && std::wcscmp(argv[1], L"announce") == 0) {
+  if (argc == 2 && std::strcmp(argv[1], "announce") == 0) {
     const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
     return PostMessageW(HWND_BROADCAST, created, 0, 0) ? 0 : 1;
   }

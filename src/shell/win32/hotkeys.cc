@@ -49,10 +49,11 @@ LRESULT CALLBACK Hotkeys::window_proc(HWND hwnd, UINT message, WPARAM wparam, LP
 
 Result<void> Hotkeys::add(const Shortcut& shortcut) {
   if (owner_ == nullptr) return make_error("the hotkey window could not be created");
-  const UINT key = virtual_key(shortcut.key);
-  if (key == 0) return make_error("the key of " + to_string(shortcut) + " has no Windows key");
+  if (virtual_key(shortcut.key) == 0) {
+    return make_error("the key of " + to_string(shortcut) + " has no Windows key");
+  }
   const int id = next_id_++;
-  if (!RegisterHotKey(owner_, id, hotkey_modifiers(shortcut.modifiers) | MOD_NOREPEAT, key)) {
+  if (!register_key(id, shortcut)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HOTKEY_ALREADY_REGISTERED) {
       return make_error("hotkey " + to_string(shortcut) +
@@ -113,13 +114,18 @@ void Hotkeys::handle(UINT message, WPARAM wparam) {
   }
 }
 
-void Hotkeys::suspend_escape() {
+Hotkeys::EscapeForDialog::EscapeForDialog(Hotkeys& hotkeys) : hotkeys_(hotkeys) {
   // Sent, not posted: the caller's dialog opens only once Esc is free.
-  if (owner_ != nullptr) SendMessageW(owner_, kSuspendEscape, 0, 0);
+  if (hotkeys_.owner_ != nullptr) SendMessageW(hotkeys_.owner_, kSuspendEscape, 0, 0);
 }
 
-void Hotkeys::resume_escape() {
-  if (owner_ != nullptr) SendMessageW(owner_, kResumeEscape, 0, 0);
+Hotkeys::EscapeForDialog::~EscapeForDialog() {
+  if (hotkeys_.owner_ != nullptr) SendMessageW(hotkeys_.owner_, kResumeEscape, 0, 0);
+}
+
+bool Hotkeys::register_key(int id, const Shortcut& shortcut) {
+  return RegisterHotKey(owner_, id, hotkey_modifiers(shortcut.modifiers) | MOD_NOREPEAT,
+                        virtual_key(shortcut.key)) != FALSE;
 }
 
 void Hotkeys::suspend_escape_here() {
@@ -139,10 +145,7 @@ void Hotkeys::suspend_escape_here() {
 void Hotkeys::resume_escape_here() {
   if (escape_suspended_ == 0 || --escape_suspended_ > 0) return;
   for (const auto& [id, shortcut] : suspended_) {
-    const UINT key = virtual_key(shortcut.key);
-    if (RegisterHotKey(owner_, id, hotkey_modifiers(shortcut.modifiers) | MOD_NOREPEAT, key)) {
-      registered_.emplace(id, shortcut);
-    }
+    if (register_key(id, shortcut)) registered_.emplace(id, shortcut);
   }
   suspended_.clear();
 }

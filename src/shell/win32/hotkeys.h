@@ -21,14 +21,24 @@ class Hotkeys {
   Result<void> add(const Shortcut& shortcut);
   Result<void> remove(const Shortcut& shortcut);
 
-  // While a dialog is open, Esc is the dialog's: the Esc hotkeys go back to the system until
-  // the last open dialog resumes them. Callable from any thread (the work is done on the
-  // hotkey window's). Esc that another program takes meanwhile stays lost to us.
-  void suspend_escape();
-  void resume_escape();
+  // While a dialog is open, Esc is the dialog's: the Esc hotkeys go back to the system for
+  // the guard's lifetime, until the last open dialog's guard ends. Usable from any thread
+  // (the work is done on the hotkey window's). Esc that another program takes meanwhile
+  // stays lost to us.
+  class EscapeForDialog {
+   public:
+    explicit EscapeForDialog(Hotkeys& hotkeys);
+    ~EscapeForDialog();
+    EscapeForDialog(const EscapeForDialog&) = delete;
+    EscapeForDialog& operator=(const EscapeForDialog&) = delete;
+
+   private:
+    Hotkeys& hotkeys_;
+  };
 
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void handle(UINT message, WPARAM wparam);
+  bool register_key(int id, const Shortcut& shortcut);
   void suspend_escape_here();
   void resume_escape_here();
 

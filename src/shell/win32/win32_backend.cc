@@ -82,15 +82,9 @@ int Win32Backend::run_loop() {
 void Win32Backend::quit(int exit_code) { loop_.quit(exit_code); }
 
 std::optional<std::filesystem::path> Win32Backend::local_data_dir() {
-  PWSTR path = nullptr;
-  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) {
-    CoTaskMemFree(path);
-    return std::nullopt;
-  }
-  std::filesystem::path folder(path);
-  CoTaskMemFree(path);
-  if (folder.empty()) return std::nullopt;
-  return folder;
+  Result<std::filesystem::path> folder = known_folder(BaseDirectory::kLocalData);
+  if (!folder || folder->empty()) return std::nullopt;
+  return *folder;
 }
 
 Result<GameWindow*> Win32Backend::find(std::string_view label) {
@@ -229,18 +223,14 @@ Result<void> Win32Backend::unregister_shortcut(const Shortcut& shortcut) {
 }
 
 Result<DialogOutcome> Win32Backend::show_message_dialog(const MessageDialog& dialog) {
-  hotkeys_->suspend_escape();
-  Result<DialogOutcome> outcome = win32::show_message_dialog(dialog, loop_);
-  hotkeys_->resume_escape();
-  return outcome;
+  const Hotkeys::EscapeForDialog escape(*hotkeys_);
+  return win32::show_message_dialog(dialog, loop_);
 }
 
 Result<std::optional<std::vector<std::string>>> Win32Backend::show_file_dialog(
     const FileDialog& dialog) {
-  hotkeys_->suspend_escape();
-  Result<std::optional<std::vector<std::string>>> chosen = win32::run_file_dialog(dialog, loop_);
-  hotkeys_->resume_escape();
-  return chosen;
+  const Hotkeys::EscapeForDialog escape(*hotkeys_);
+  return win32::run_file_dialog(dialog, loop_);
 }
 
 Result<std::uint32_t> Win32Backend::show_notification(const Notification& notification) {

@@ -16,13 +16,18 @@ void answer(const BridgeCall& call, std::optional<std::uint64_t> id, const Resul
 }
 
 std::string refusal(const BridgeCall& call, std::string_view operation) {
-  return std::string(operation) + " not allowed on window \"" + call.window_label +
-         "\", webview \"" + call.webview_label + "\", URL " + call.frame_url;
+  std::string text = std::string(operation) + " not allowed on window \"" + call.window_label +
+                     "\", webview \"" + call.webview_label + "\", URL " + call.frame_url;
+  if (call.opaque_origin) text += " (a document with an opaque origin)";
+  return text;
 }
 
 }  // namespace
 
 void Host::handle(const BridgeCall& call) {
+  // Nothing runs for a document that has been replaced: no answer could reach it, and what its
+  // frame shows now never acts in its name.
+  if (call.frame && !call.frame->current()) return;
   Decoded decoded = decode_message(call.message);
   if (!decoded.message) {
     answer(call, decoded.id, make_error(decoded.error));
@@ -46,8 +51,8 @@ void Host::handle(const BridgeCall& call) {
 
   const PermissionSet* permissions = runtime_.context().permissions.get();
   const CallSite site{message.cmd, call.window_label, call.webview_label, call.frame_url};
-  const bool allowed =
-      permissions && permissions->check(site, runtime_.backend().local_origin()).allowed;
+  const bool allowed = !call.opaque_origin && permissions &&
+                       permissions->check(site, runtime_.backend().local_origin()).allowed;
   const OperationTable& table = operation_table();
   auto operation = table.find(message.cmd);
   if (operation == table.end()) {

@@ -5,13 +5,17 @@ Usage: server.py PORT
 
 Serves on 127.0.0.1 only. Pages report what they observe (context-menu suppression, cookies,
 local storage) with POST /report; GET /reports returns every report and the request counts,
-which the end-to-end tests read.
+which the end-to-end tests read. With VLKS_SITE_EXTRA_PAGES naming a folder, its *.html files
+are served too, under /vlks/t/<name> (the end-to-end suite's own pages); "?delay=<seconds>"
+holds such a page back that long, as a slow server would.
 """
 import json
+import os
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qsl, urlsplit
 
 PAGE_HEAD = """<!doctype html>
 <html lang="zh"><head><meta charset="utf-8"><title>{title}</title>
@@ -204,6 +208,21 @@ class State:
 
 STATE = State()
 
+EXTRA_PREFIX = "/vlks/t/"
+
+
+def extra_page(path):
+    folder = os.environ.get("VLKS_SITE_EXTRA_PAGES")
+    name = path[len(EXTRA_PREFIX):] if path.startswith(EXTRA_PREFIX) else ""
+    # Plain names only: nothing outside the folder is ever served.
+    if not folder or not name.endswith(".html") or "/" in name or name.startswith("."):
+        return None
+    try:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return None
+
 
 class Handler(BaseHTTPRequestHandler):
     server_version = "VelkarisDemo/1"
@@ -231,11 +250,14 @@ class Handler(BaseHTTPRequestHandler):
                 scenario, STATE.scenario = STATE.scenario, None
             self.send(200, json.dumps({"next": scenario}), "application/json")
             return
-        page = PAGES.get(path)
+        page = PAGES.get(path) or extra_page(path)
         if page is None:
             self.send(404, "<!doctype html><title>404</title><p>not found</p>")
             return
         STATE.count(path)
+        if path.startswith(EXTRA_PREFIX):
+            query = dict(parse_qsl(urlsplit(self.path).query))
+            time.sleep(min(float(query.get("delay", "0") or 0), 10.0))
         self.send(200, page)
 
     def do_POST(self):

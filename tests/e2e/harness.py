@@ -236,7 +236,8 @@ class Site:
         self.proc = subprocess.Popen(
             ["python3", os.path.join(ROOT, "demo", "server.py"), str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env=dict(os.environ, **dict([RUN_MARK.split("=", 1)])))
+            env=dict(os.environ, VLKS_SITE_EXTRA_PAGES=os.path.join(HERE, "pages"),
+                     **dict([RUN_MARK.split("=", 1)])))
         wait_for(self._up, what="the demo site")
         return self
 

@@ -6,6 +6,7 @@ VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops 
 import os
 import time
 import unittest
+import urllib.parse
 
 from harness import Client, Desktop, Site, marked_processes, wait_for
 
@@ -363,6 +364,130 @@ class SiteAndForeignPagesTest(BridgeTest):
         self.assertEqual(self.desktop.title(self.window), "vlks-bridge 127.0.0.1:%d" % PORT)
 
 
+LOCAL = "velkaris://localhost/index.html"
+T = "/vlks/t/"  # the suite's own pages (tests/e2e/pages)
+
+
+class HostileBridgeTest(BridgeTest):
+    """What hostile pages tried against the bridge: nothing they do may run an operation with
+    rights they do not have, or bring them an answer meant for a page with rights."""
+
+    def assert_nothing_gained(self):
+        self.assertNotEqual(self.desktop.title(self.window), "pwned")
+        self.assertEqual([u for u in self.client.opened() if "attacker.example" in u], [])
+        self.assertEqual(self.site.reports(T + "leak"), [])
+
+    def assert_refused(self, result, what):
+        # Settled, and refused: never left pending, never fulfilled.
+        self.assertIs(result.get("ok"), False, (what, result))
+        self.assertTrue(result["error"], (what, result))
+
+
+class KeptFrameBridgeTest(HostileBridgeTest):
+    """A page keeps the bridge of a frame it scripts and sends the frame on to the game site or
+    to the local origin; calls through the kept bridge must not get the new document's rights."""
+    targets = [f"{ORIGIN}{T}blank.html", LOCAL]
+    attack = f"{FOREIGN}{T}keep_frame_bridge.html?" + "&".join(f"target={t}" for t in targets)
+
+    def check_attack(self, framed):
+        report = wait_for(lambda: [r for r in self.site.reports(T + "keep_frame_bridge.html")
+                                   if r["origin"] == FOREIGN and r["framed"] is framed],
+                          timeout=30, what="the attack's report")[-1]
+        self.assertEqual([r["target"] for r in report["results"]], self.targets)
+        for result in report["results"]:
+            with self.subTest(target=result["target"], framed=framed):
+                self.assert_refused(result["before"], "before")
+                for what, after in result["after"].items():
+                    self.assert_refused(after, what)
+                    self.assertIn("no longer shown", after["error"])
+        time.sleep(1)
+        self.assert_nothing_gained()
+        self.assertEqual(self.desktop.title(self.window), "Velkaris")
+
+
+class KeptFrameBridgeTopLevelTest(KeptFrameBridgeTest):
+    scenario = KeptFrameBridgeTest.attack
+
+    def test_a_kept_bridge_does_not_follow_its_frame(self):
+        self.check_attack(framed=False)
+
+
+class KeptFrameBridgeInAnAdTest(KeptFrameBridgeTest):
+    scenario = f"{T}game_with_ad.html?src=" + urllib.parse.quote(KeptFrameBridgeTest.attack)
+
+    def test_an_ad_in_a_game_page_cannot_borrow_rights_either(self):
+        self.check_attack(framed=True)
+
+
+class NavigateAwayTest(HostileBridgeTest):
+    """A page calls the bridge without pause while it navigates to a page with rights."""
+
+    def check_navigation(self, target, arrived):
+        report = wait_for(lambda: self.site.reports(T + "navigate_away.html"), timeout=25,
+                          what="the page's last report")[-1]
+        self.assertGreater(report["calls"], 10, report)
+        wait_for(arrived, timeout=20, what="the destination")
+        time.sleep(1.5)
+        self.assert_nothing_gained()
+
+
+class NavigateAwayToTheSiteTest(NavigateAwayTest):
+    # The destination answers slowly, to hold the navigation open.
+    target = f"{ORIGIN}{T}blank.html?delay=2"
+    scenario = f"{FOREIGN}{T}navigate_away.html?target=" + urllib.parse.quote(target)
+
+    def test_calls_during_a_navigation_to_the_site_are_the_old_pages(self):
+        self.check_navigation(self.target, lambda: self.site.requests(T + "blank.html") >= 1)
+
+
+class NavigateAwayToTheLocalPageTest(NavigateAwayTest):
+    scenario = f"{FOREIGN}{T}navigate_away.html?target=" + urllib.parse.quote(LOCAL)
+
+    def test_calls_during_a_navigation_to_the_local_page_are_the_old_pages(self):
+        def local_page_shown():
+            width, height, rgb = self.desktop.pixels(self.window)
+            return rgb[5 * width * 3 + 30:5 * width * 3 + 33] in {b"\xf6\xf6\xf6", b"\x2f\x2f\x2f"}
+        self.check_navigation(LOCAL, local_page_shown)
+
+
+class SandboxedFrameTest(HostileBridgeTest):
+    scenario = f"{T}sandboxed_frames.html"
+
+    def test_a_sandboxed_frame_of_the_site_has_no_rights(self):
+        def frame(name):
+            return [r for r in self.site.reports(T + "frame_content.html") if r["name"] == name]
+        sandboxed = wait_for(lambda: frame("sandboxed"), timeout=25, what="the sandboxed frame")[-1]
+        plain = wait_for(lambda: frame("plain"), timeout=25, what="the plain frame")[-1]
+        self.assertEqual(sandboxed["origin"], "null")
+        for what in ("title", "set_title", "open"):
+            self.assert_refused(sandboxed[what], what)
+            self.assertIn("opaque origin", sandboxed[what]["error"])
+        # The same content outside the sandbox is the site's, with the site's rights.
+        self.assertEqual(plain["origin"], ORIGIN)
+        self.assertTrue(plain["title"]["ok"], plain)
+        self.assertTrue(plain["set_title"]["ok"], plain)
+        self.assertEqual(self.desktop.title(self.window), "vlks-frame plain")
+        self.assert_nothing_gained()
+
+
+class RejectedInputTest(BridgeTest):
+    scenario = f"{T}rejected_input.html"
+
+    def test_every_call_settles_and_the_bridge_goes_on(self):
+        report = wait_for(lambda: self.site.reports(T + "rejected_input.html"), timeout=60,
+                          what="the page's report")[-1]
+        for what, error in (("oversized", "exceeds the limit"), ("deep", "nests deeper than"),
+                            ("circular", "typeerror")):
+            with self.subTest(what):
+                self.assertIs(report[what].get("ok"), False, report[what])
+                self.assertIn(error, report[what]["error"].lower())
+        # A lone surrogate (text cut inside an emoji) arrives as U+FFFD.
+        self.assertEqual(report["surrogate"], {"ok": True, "value": None})
+        self.assertEqual(report["title"], {"ok": True, "value": "cut \ufffd"})
+        self.assertEqual(self.desktop.title(self.window), "cut \ufffd")
+        self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
+
+
 class PageDialogsTest(BridgeTest):
     scenario = "/vlks/dialogs.php"
 
@@ -434,12 +559,18 @@ def run_suite(tests):
 
 
 def main():
-    suite = unittest.defaultTestLoader.loadTestsFromModule(__import__(__name__))
+    import sys
+    module = __import__(__name__)
+    # Names of test classes or methods (ClassTest, ClassTest.test_x) run just those.
+    names = sys.argv[1:]
+    suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
+             else unittest.defaultTestLoader.loadTestsFromModule(module))
     result = run_suite([suite])
     # A desktop test can lose a race against the window manager on a loaded machine: each
     # failure gets one more run on its own; one that passes then is listed as flaky.
     flaky, failing = [], []
     for test, _ in result.failures + result.errors:
+        test = getattr(test, "test_case", test)  # a failed subtest: its whole test again
         again = run_suite([type(test)(test._testMethodName)])
         (flaky if again.wasSuccessful() else failing).append(test.id())
     for name in flaky:

@@ -76,6 +76,56 @@ TEST_F(BridgeProtocolTest, TheFramesAddressDecidesNotTheTopPages) {
   EXPECT_FALSE(platform.invoke("main", "https://evil.example/", "window|title").ok());
 }
 
+TEST_F(BridgeProtocolTest, AReplacedDocumentCannotActThroughWhatAPageKeptOfIt) {
+  // A page keeps the bridge of a frame it scripts and sends that frame on to a page with rights
+  // (the game site, the local origin): calls through the kept bridge come from the replaced
+  // document, run nothing and get no answer, whatever now shows in the frame.
+  std::vector<std::string> commands;
+  Builder builder = page_services();
+  builder.invoke_handler([&](CommandCall& command) {
+    commands.push_back(command.name());
+    return false;
+  });
+  start_bridge(std::move(builder));
+  for (std::string_view document : {kSitePage, kLocalPage}) {
+    SCOPED_TRACE(document);
+    ASSERT_TRUE(platform.invoke("main", document, "window|title").ok());
+    platform.replace_document("main", document);
+    const auto refused =
+        platform.invoke("main", document, "window|set_title", {{"title", "pwned"}});
+    EXPECT_EQ(refused.error().message, "no answer from the host");
+    EXPECT_FALSE(
+        platform.invoke("main", document, "shell|open", {{"path", "https://a.example/"}}).ok());
+    EXPECT_FALSE(platform.invoke("main", document, "greet", {{"name", "x"}}).ok());
+  }
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+  EXPECT_TRUE(platform.launched().empty());
+  EXPECT_TRUE(commands.empty());
+  // The page the window loads next has its own rights again.
+  platform.load_page("main", kSitePage);
+  EXPECT_TRUE(call("window|set_title", {{"title", "again"}}).ok());
+}
+
+TEST_F(BridgeProtocolTest, DocumentsWithAnOpaqueOriginHaveNoRightsWhateverTheirAddress) {
+  // A sandboxed frame of the game site (user content) and a sandboxed local page.
+  start_bridge();
+  for (std::string_view frame : {"https://play.example.com/ugc.html", "velkaris://localhost/x"}) {
+    SCOPED_TRACE(frame);
+    for (const char* name : {"window|title", "window|set_title", "shell|open"}) {
+      const auto refused = platform.invoke("main", frame, name, {{"title", "x"}, {"path", "x"}},
+                                           headless::FrameOptions{.opaque_origin = true});
+      ASSERT_FALSE(refused.ok()) << name;
+      EXPECT_EQ(refused.error().message, std::string(name) +
+                                             " not allowed on window \"main\", "
+                                             "webview \"main\", URL " +
+                                             std::string(frame) +
+                                             " (a document with an opaque origin)");
+    }
+  }
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+  EXPECT_TRUE(platform.launched().empty());
+}
+
 TEST_F(BridgeProtocolTest, ApplicationCommandsReachTheHandlerFromAnyPage) {
   std::vector<std::string> seen;
   Builder builder = page_services();
@@ -112,6 +162,78 @@ TEST_F(BridgeProtocolTest, BadMessagesAreRejectedClearly) {
   // An id the host could read is echoed even when the rest is wrong.
   EXPECT_EQ(post(R"({"id": 9})")["id"], 9);
   EXPECT_TRUE(post("{")["id"].is_null());
+}
+
+TEST_F(BridgeProtocolTest, EveryCallOfTheBridgeScriptSettlesEvenWhenItsMessageIsRejected) {
+  // The bridge script writes {"id":<n>,"cmd":...}: the id is read from the start of a message
+  // that cannot be decoded, so that the page's promise is rejected instead of left pending.
+  start_bridge();
+  std::string big = R"({"id":11,"cmd":"window|set_title","args":{"title":")";
+  big.append(bridge::kMaxMessageBytes, 'a');
+  big += "\"}}";
+  std::string deep = R"({"id":12,"cmd":"window|title","args":{"x":)";
+  deep += std::string(100, '[') + std::string(100, ']') + "}}";
+  const struct {
+    std::string message;
+    json id;
+    std::string_view error;
+  } cases[] = {
+      {big, 11, "exceeds the limit"},
+      {deep, 12, "nests deeper than"},
+      {R"({"id":13,"cmd":"window|title","args":{)", 13, "not valid JSON"},
+      {"{\"id\":14,\"cmd\":\"window|title\",\"x\":\"\xff\"}", 14, "not valid UTF-8"},
+      {R"({"id":9007199254740991,"cmd":"window|set_title","args":})", 9007199254740991ull,
+       "not valid JSON"},
+      // Not the bridge script's form: nothing to match the answer with.
+      {R"({"id":007,"cmd":"x|y",)", nullptr, "not valid JSON"},
+      {R"({"id":-1,"cmd":"x|y",)", nullptr, "not valid JSON"},
+      {R"({ "id":15,"cmd":"x|y",)", nullptr, "not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    const json reply = post(c.message);
+    SCOPED_TRACE(reply.dump().substr(0, 200));
+    EXPECT_EQ(reply["id"], c.id);
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_NE(reply.value("error", "").find(c.error), std::string::npos);
+  }
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+}
+
+TEST_F(BridgeProtocolTest, LoneSurrogatesBecomeReplacementCharacters) {
+  // JSON.stringify writes a lone surrogate (text cut inside an emoji) as an escape.
+  start_bridge();
+  const struct {
+    std::string_view title_json;
+    std::string_view title;
+  } cases[] = {
+      {R"("cut \ud83d")", "cut \xef\xbf\xbd"},
+      {R"("\ude00 low")", "\xef\xbf\xbd low"},
+      {R"("\ud83d\ud83d\ude00")", "\xef\xbf\xbd\xf0\x9f\x98\x80"},  // the pair is kept
+      {R"("\\ud800 is text")", "\\ud800 is text"},                  // an escaped backslash
+      {R"("\u00e9\n")", "\xc3\xa9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title_json);
+    const json reply = post(R"({"id":1,"cmd":"window|set_title","args":{"title":)" +
+                            std::string(c.title_json) + "}}");
+    EXPECT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(platform.window("main")->title, c.title);
+  }
+}
+
+TEST_F(BridgeProtocolTest, IdsBeyondTheScriptsIntegerRangeDoNotRun) {
+  start_bridge();
+  const json refused =
+      post(R"({"id":9007199254740993,"cmd":"window|set_title","args":{"title":"x"}})");
+  EXPECT_TRUE(refused["id"].is_null());
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(post(R"({"id":1e3,"cmd":"window|set_title","args":{"title":"x"}})")["ok"], false);
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+  const json largest =
+      post(R"({"id":9007199254740991,"cmd":"window|set_title","args":{"title":"y"}})");
+  EXPECT_EQ(largest["id"], 9007199254740991ull);
+  EXPECT_EQ(largest["ok"], true);
+  EXPECT_EQ(platform.window("main")->title, "y");
 }
 
 TEST_F(BridgeProtocolTest, OversizedAndDeeplyNestedMessagesAreRejected) {

@@ -68,6 +68,68 @@ int nesting_depth(std::string_view text, int limit) {
   return deepest;
 }
 
+namespace {
+
+unsigned hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return 16;
+}
+
+// The code unit of a "\uXXXX" escape at `at`, if there is one.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t k = 2; k < 6; ++k) {
+    const unsigned digit = hex_value(text[at + k]);
+    if (digit > 15) return std::nullopt;
+    unit = unit << 4 | digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string replace_lone_surrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (!in_string || c != '\\') {
+      if (c == '"') in_string = !in_string;
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::optional<unsigned> unit = escaped_unit(text, i);
+    if (!unit) {  // another escape: copied with the character it escapes
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (is_high_surrogate(*unit)) {
+      const std::optional<unsigned> next = escaped_unit(text, i + 6);
+      if (next && is_low_surrogate(*next)) {
+        out.append(text.substr(i, 12));
+        i += 12;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+      out.append("\\ufffd");
+    } else {
+      out.append(text.substr(i, 6));
+    }
+    i += 6;
+  }
+  return out;
+}
+
 Result<Json> parse_bounded_json(std::string_view text) {
   if (text.size() > kMaxMessageBytes) {
     return make_error("message of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
@@ -78,6 +140,11 @@ Result<Json> parse_bounded_json(std::string_view text) {
     return make_error("message nests deeper than " + std::to_string(kMaxNestingDepth) + " levels");
   }
   try {
+    // Script strings may hold a lone surrogate (text cut inside an emoji), which JSON.stringify
+    // writes as an escape; the page gets U+FFFD in its place, as the web platform's own
+    // conversions to Unicode do, instead of a refusal.
+    if (text.find("\\u") != std::string_view::npos)
+      return Json::parse(replace_lone_surrogates(text));
     return Json::parse(text);
   } catch (const Json::exception& e) {
     return make_error(std::string("message is not valid JSON: ") + e.what());
@@ -88,14 +155,29 @@ namespace {
 
 std::optional<std::uint64_t> read_id(const Json& object) {
   auto it = object.find("id");
-  if (it == object.end()) return std::nullopt;
-  if (it->is_number_unsigned() && it->get<std::uint64_t>() <= kMaxCallId) {
-    return it->get<std::uint64_t>();
+  // Negative numbers are not unsigned, and ids past kMaxCallId cannot be the page's own.
+  if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
+  const auto id = it->get<std::uint64_t>();
+  if (id > kMaxCallId) return std::nullopt;
+  return id;
+}
+
+// The bridge script writes every message as {"id":<n>,"cmd":...}: an id at the very start can
+// be read even when the rest of the message cannot, so that its call still gets an answer.
+std::optional<std::uint64_t> leading_id(std::string_view text) {
+  constexpr std::string_view kPrefix = "{\"id\":";
+  if (!text.starts_with(kPrefix)) return std::nullopt;
+  std::size_t i = kPrefix.size();
+  std::uint64_t id = 0;
+  const std::size_t first = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (i - first >= 16) return std::nullopt;  // past kMaxCallId's 16 digits
+    id = id * 10 + static_cast<std::uint64_t>(text[i] - '0');
   }
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  }
-  return std::nullopt;
+  const std::size_t digits = i - first;
+  if (digits == 0 || (digits > 1 && text[first] == '0') || id > kMaxCallId) return std::nullopt;
+  if (i >= text.size() || (text[i] != ',' && text[i] != '}')) return std::nullopt;
+  return id;
 }
 
 }  // namespace
@@ -104,6 +186,7 @@ Decoded decode_message(std::string_view text) {
   Decoded decoded;
   Result<Json> parsed = parse_bounded_json(text);
   if (!parsed) {
+    decoded.id = leading_id(text);
     decoded.error = parsed.error().message;
     return decoded;
   }

@@ -10,7 +10,8 @@
 //
 // Decoding is bounded: a message over kMaxMessageBytes, nesting deeper than kMaxNestingDepth,
 // invalid UTF-8 or anything that is not such an object is rejected with a clear error before
-// it reaches any operation.
+// it reaches any operation. The rejection carries the call's id whenever the message starts
+// as the bridge script writes it, so that every call of the page settles.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,8 @@ Decoded decode_message(std::string_view text);
 Result<nlohmann::json> parse_bounded_json(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+// The JSON text with every "\\uXXXX" escape of a lone surrogate replaced by "\\ufffd".
+std::string replace_lone_surrogates(std::string_view text);
 // Deepest nesting of arrays and objects, counting only up to `limit` + 1.
 int nesting_depth(std::string_view json_text, int limit);
 

@@ -71,11 +71,16 @@ constexpr std::string_view kCoreScript = R"JS((() => {
         return;
       }
       pending.set(id, { resolve, reject });
+      // A transport answers a call it could not make with the reason, at once.
+      let refused;
       try {
-        transport.send(text);
+        refused = transport.send(text);
       } catch (e) {
+        refused = String(e);
+      }
+      if (refused) {
         pending.delete(id);
-        reject(String(e));
+        reject(String(refused));
       }
     });
   if (transport) transport.receive(receive);

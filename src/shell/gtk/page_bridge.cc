@@ -13,21 +13,30 @@ namespace velkaris::shell::gtk {
 
 class PageBridge::Frame final : public bridge::FrameChannel {
  public:
-  Frame(WebKitWebView* view, guint64 id, guint64 document) : id_(id), document_(document) {
+  Frame(WebKitWebView* view, std::weak_ptr<const CurrentDocuments> current, guint64 id,
+        guint64 document)
+      : current_(std::move(current)), id_(id), document_(document) {
     g_set_weak_pointer(&view_, view);
   }
   ~Frame() override { g_clear_weak_pointer(&view_); }
 
   void send(std::string message) override {
-    if (view_ == nullptr) return;
+    if (view_ == nullptr || !current()) return;
     GVariant* parameters = g_variant_new("(tts)", id_, document_, message.c_str());
     webkit_web_view_send_message_to_page(
         view_, webkit_user_message_new("velkaris-deliver", parameters), nullptr, nullptr, nullptr);
+  }
+  bool current() const override {
+    auto documents = current_.lock();
+    if (!documents) return false;
+    auto found = documents->find(id_);
+    return found != documents->end() && found->second == document_;
   }
   guint64 document() const { return document_; }
 
  private:
   WebKitWebView* view_ = nullptr;
+  std::weak_ptr<const CurrentDocuments> current_;
   guint64 id_;
   guint64 document_;
 };
@@ -35,30 +44,64 @@ class PageBridge::Frame final : public bridge::FrameChannel {
 PageBridge::PageBridge(WebKitWebView* view, std::string label, EventSink& sink)
     : view_(view), label_(std::move(label)), sink_(sink) {
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_message), this);
+  g_signal_connect_swapped(view_, "web-process-terminated",
+                           G_CALLBACK(+[](PageBridge* self) { self->forget_frames(); }), this);
 }
 
 PageBridge::~PageBridge() { g_signal_handlers_disconnect_by_data(view_, this); }
 
-void PageBridge::forget_frames() { frames_.clear(); }
+void PageBridge::forget_frames() {
+  current_->clear();
+  channels_.clear();
+}
 
 gboolean PageBridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<PageBridge*>(data);
-  if (g_strcmp0(webkit_user_message_get_name(message), "velkaris-call") != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttss)"))) {
+  if (g_strcmp0(name, "velkaris-document") == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tt)"))) {
+      guint64 frame_id = 0;
+      guint64 document = 0;
+      g_variant_get(parameters, "(tt)", &frame_id, &document);
+      self->on_document(frame_id, document);
+    }
     return TRUE;
   }
+  if (g_strcmp0(name, "velkaris-call") == 0) {
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttsbs)"))) {
+      self->on_call(parameters);
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void PageBridge::on_document(guint64 frame_id, guint64 document) {
+  channels_.erase(frame_id);
+  if (document == 0) {
+    current_->erase(frame_id);
+  } else {
+    (*current_)[frame_id] = document;
+  }
+}
+
+void PageBridge::on_call(GVariant* parameters) {
   guint64 frame_id = 0;
   guint64 document = 0;
-  const char* uri = nullptr;
+  const char* url = nullptr;
+  gboolean opaque = FALSE;
   const char* text = nullptr;
-  g_variant_get(parameters, "(tt&s&s)", &frame_id, &document, &uri, &text);
-  std::shared_ptr<Frame>& frame = self->frames_[frame_id];
-  if (!frame || frame->document() != document) {
-    frame = std::make_shared<Frame>(self->view_, frame_id, document);
+  g_variant_get(parameters, "(tt&sb&s)", &frame_id, &document, &url, &opaque, &text);
+  std::shared_ptr<Frame>& channel = channels_[frame_id];
+  if (!channel || channel->document() != document) {
+    channel = std::make_shared<Frame>(view_, current_, frame_id, document);
   }
-  self->sink_.bridge_call(bridge::BridgeCall{self->label_, self->label_, uri, text, frame});
-  return TRUE;
+  // A document the web process has not announced as its frame's current one gets nothing;
+  // the host sees that through the channel and refuses the call.
+  std::shared_ptr<Frame> caller = channel;
+  if (!caller->current()) channels_.erase(frame_id);
+  sink_.bridge_call(bridge::BridgeCall{label_, label_, url, opaque == TRUE, text, caller});
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // The application side of the host bridge in one web view, and the local origin.
 //
-// Calls arrive from the web extension (webext/bridge_extension.cc) with the calling frame's
-// address as the web process knows it; each becomes a bridge call of the window. Answers and
-// events go back to the frame's document that made the call, or nowhere once it is gone.
+// Calls arrive from the web extension (webext/bridge_extension.cc) with the calling document's
+// address as the web process knows it; each becomes a bridge call of the window. The extension
+// also tells which document each frame shows: a call from any other document is refused, and
+// answers and events go back to the document that made the call, or nowhere once it is gone.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -22,18 +23,24 @@ class PageBridge {
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
-  // The view shows a new page: every frame of the old one has gone.
+  // The web process has gone: none of its documents is shown any more.
   void forget_frames();
 
  private:
   class Frame;
+  // The document each frame shows, by frame id, as the web processes announce them.
+  using CurrentDocuments = std::map<guint64, guint64>;
+
   static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  void on_document(guint64 frame_id, guint64 document);
+  void on_call(GVariant* parameters);
 
   WebKitWebView* view_;
   std::string label_;
   EventSink& sink_;
-  // Frames by the web process's frame id; a frame's new document replaces its entry.
-  std::map<guint64, std::shared_ptr<Frame>> frames_;
+  std::shared_ptr<CurrentDocuments> current_ = std::make_shared<CurrentDocuments>();
+  // The channel of each frame's current document, once it has called.
+  std::map<guint64, std::shared_ptr<Frame>> channels_;
 };
 
 // Loads the bridge extension into the context's web processes and serves the application's

@@ -115,8 +115,6 @@ void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, 
     case WEBKIT_LOAD_REDIRECTED:
       break;
     case WEBKIT_LOAD_COMMITTED:
-      // The old page's frames are gone; what is still owed to them is dropped.
-      self->bridge_->forget_frames();
       self->committed_ = true;
       if (uri != nullptr && *uri != '\0') self->navigation_uri_ = uri;
       self->report(PageLoadStage::kStarted);

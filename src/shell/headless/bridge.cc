@@ -8,22 +8,31 @@
 namespace velkaris::shell::headless {
 
 struct Platform::State::Frame final : bridge::FrameChannel {
+  explicit Frame(bool opaque) : opaque_origin(opaque) {}
   void send(std::string message) override {
     std::lock_guard lock(mutex);
+    if (!shown) return;
     messages.push_back(std::move(message));
   }
-  std::mutex mutex;
+  bool current() const override {
+    std::lock_guard lock(mutex);
+    return shown;
+  }
+  mutable std::mutex mutex;
   std::vector<std::string> messages;
+  bool shown = true;  // false once another document has replaced this one in its frame
+  const bool opaque_origin;
 };
 
 namespace {
 
 std::shared_ptr<Platform::State::Frame> frame_for(Platform::State& state,
                                                   std::string_view window_label,
-                                                  std::string_view frame_url) {
+                                                  std::string_view frame_url,
+                                                  const FrameOptions& options) {
   std::lock_guard lock(state.mutex);
   auto& frame = state.frames[{std::string(window_label), std::string(frame_url)}];
-  if (!frame) frame = std::make_shared<Platform::State::Frame>();
+  if (!frame) frame = std::make_shared<Platform::State::Frame>(options.opaque_origin);
   return frame;
 }
 
@@ -35,19 +44,34 @@ bool is_event(const nlohmann::json& message) {
 
 void forget_frames(Platform::State& state, std::string_view window_label) {
   std::lock_guard lock(state.mutex);
-  std::erase_if(state.frames, [&](const auto& entry) { return entry.first.first == window_label; });
+  std::erase_if(state.frames, [&](const auto& entry) {
+    if (entry.first.first != window_label) return false;
+    std::lock_guard frame_lock(entry.second->mutex);
+    entry.second->shown = false;
+    return true;
+  });
+}
+
+void Platform::replace_document(std::string_view window_label, std::string_view frame_url) {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->frames.find({std::string(window_label), std::string(frame_url)});
+  if (found == state_->frames.end()) return;
+  std::lock_guard frame_lock(found->second->mutex);
+  found->second->shown = false;
 }
 
 std::optional<std::string> Platform::post_message(std::string_view window_label,
-                                                  std::string_view frame_url, std::string message) {
-  std::shared_ptr<State::Frame> frame = frame_for(*state_, window_label, frame_url);
+                                                  std::string_view frame_url, std::string message,
+                                                  FrameOptions options) {
+  std::shared_ptr<State::Frame> frame = frame_for(*state_, window_label, frame_url, options);
   std::size_t seen = 0;
   {
     std::lock_guard lock(frame->mutex);
     seen = frame->messages.size();
   }
   bridge::BridgeCall call{std::string(window_label), std::string(window_label),
-                          std::string(frame_url), std::move(message), frame};
+                          std::string(frame_url),    frame->opaque_origin,
+                          std::move(message),        frame};
   state_->deliver(
       [call = std::move(call)](EventSink& sink) mutable { sink.bridge_call(std::move(call)); });
   std::lock_guard lock(frame->mutex);
@@ -59,7 +83,8 @@ std::optional<std::string> Platform::post_message(std::string_view window_label,
 }
 
 Result<nlohmann::json> Platform::invoke(std::string_view window_label, std::string_view frame_url,
-                                        std::string_view name, nlohmann::json args) {
+                                        std::string_view name, nlohmann::json args,
+                                        FrameOptions options) {
   std::uint64_t id = 0;
   {
     std::lock_guard lock(state_->mutex);
@@ -68,7 +93,7 @@ Result<nlohmann::json> Platform::invoke(std::string_view window_label, std::stri
   nlohmann::json message{{"id", id}, {"cmd", std::string(name)}, {"args", std::move(args)}};
   std::optional<std::string> reply =
       post_message(window_label, frame_url,
-                   message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                   message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), options);
   if (!reply) return make_error("no answer from the host");
   const nlohmann::json parsed = nlohmann::json::parse(*reply);
   if (parsed.value("id", nlohmann::json()) != nlohmann::json(id)) {

@@ -76,6 +76,11 @@ enum class DialogAnswer { kAccept, kDecline, kDismiss };
 
 // The test's view of, and control over, the headless platform. One Platform can hand out one
 // backend; the Platform keeps the state after the backend has gone into the application.
+// How the engine would describe a calling document beyond its address.
+struct FrameOptions {
+  bool opaque_origin = false;  // a sandboxed frame without allow-same-origin, a data: document
+};
+
 class Platform {
  public:
   Platform();
@@ -135,15 +140,20 @@ class Platform {
   void focus_other_program();             // the game window loses the foreground
 
   // --- The host bridge, as a script in a frame of a window's page uses it ---
-  // The frame is named by its address, which the platform reports with each call as the engine
-  // would; frames of a window are forgotten when the window loads a new page.
+  // A document is named by its address, which the platform reports with each call as the
+  // engine would; the documents of a window are replaced when the window loads a new page.
   // Calls `name` with `args` and returns the answer: the value, or the rejection message.
   Result<nlohmann::json> invoke(std::string_view window_label, std::string_view frame_url,
                                 std::string_view name,
-                                nlohmann::json args = nlohmann::json::object());
+                                nlohmann::json args = nlohmann::json::object(),
+                                FrameOptions options = {});
   // Posts a raw message text; returns the host's reply text, or nothing when none came.
   std::optional<std::string> post_message(std::string_view window_label, std::string_view frame_url,
-                                          std::string message);
+                                          std::string message, FrameOptions options = {});
+  // Another document takes the place of the one at `frame_url` in its frame, while a page
+  // keeps the old one's bridge: later calls at that address come from the replaced document
+  // (as through a kept function), until the window loads a new page.
+  void replace_document(std::string_view window_label, std::string_view frame_url);
   // The events (host-to-page messages other than replies) the frame has received so far.
   std::vector<nlohmann::json> frame_events(std::string_view window_label,
                                            std::string_view frame_url) const;

@@ -3,26 +3,46 @@
 //
 // For each new document in each frame it defines a transport object for the page scripts,
 // `__velkarisIpc`, whose send() hands the message to the application together with the
-// frame's own address as the engine knows it, and whose receive() takes the callback for the
-// host's answers and events. The bridge script captures and removes the object at document
-// start, before any script of the page runs. The host, not the page, decides from the address
-// what a frame may call.
+// calling document's own address and whether its origin is opaque, and whose receive() takes
+// the callback for the host's answers and events. The bridge script captures and removes the
+// object at document start, before any script of the page runs. The host, not the page,
+// decides from the address what a document may call.
+//
+// A transport belongs to the document it was made for, not to its frame. A page can keep the
+// send function of a frame it scripts and call it after that frame has moved on to another
+// document (the game site, the local origin); such a call is refused here, and again by the
+// host, because the document that made it is no longer current. The address sent is read
+// from the document itself at the time of the call, never from the frame: while a navigation
+// is under way the frame already reports the address it is heading for, yet the page that
+// calls is still the old one.
 //
 // Messages (WebKitUserMessage):
-//   page -> view "velkaris-call"    (frame id, document number, frame URI, message text)
-//   view -> page "velkaris-deliver" (frame id, document number, message text)
-// A document number identifies one document of a frame: what is sent to a frame's earlier
-// document is dropped.
+//   page -> view "velkaris-document" (frame id, document)   a frame shows a new document;
+//                                                             document 0: the frame has gone
+//   page -> view "velkaris-call"     (frame id, document, document URL, opaque origin, text)
+//   view -> page "velkaris-deliver"  (frame id, document, message text)
+// Document numbers are unique across the application's web processes. What is sent to a
+// document that is no longer its frame's current one is dropped.
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
 struct Document {
   guint64 number = 0;
-  JSCValue* receiver = nullptr;  // the bridge's callback, once it has given one
+  // The document's global object in the page's script world: a different one means the frame
+  // shows another document, whatever the notifications said.
+  JSCContext* context = nullptr;
+  // Reads "<origin> <URL>" of the frame's document in a script world of our own, where the
+  // page cannot replace the getters it uses. Made at the document's first call.
+  JSCValue* describe = nullptr;
+  JSCValue* receiver = nullptr;   // the bridge's callback, once it has given one
+  WebKitWebPage* page = nullptr;  // weak
 };
 
 // Frames by id. The web process runs this on its main thread only.
@@ -31,11 +51,19 @@ std::map<guint64, Document>& documents() {
   return map;
 }
 
-guint64 next_document = 1;
+guint64 next_document_number() {
+  // The process id in the high half keeps numbers of different web processes apart.
+  static guint64 counter = 0;
+  return (static_cast<guint64>(getpid()) << 32) | ++counter;
+}
+
+WebKitScriptWorld* own_world() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("velkaris-bridge");
+  return world;
+}
 
 struct SendTarget {
-  WebKitWebPage* page;
-  WebKitFrame* frame;
+  WebKitFrame* frame;  // weak
   guint64 frame_id;
   guint64 document;
 };
@@ -45,24 +73,86 @@ struct ReceiveTarget {
   guint64 document;
 };
 
-void forget_receiver(Document& document) {
-  if (document.receiver != nullptr) g_object_unref(document.receiver);
-  document.receiver = nullptr;
+template <class T>
+void clear_object(T*& object) {
+  if (object != nullptr) g_object_unref(object);
+  object = nullptr;
 }
 
-void send(const char* text, gpointer data) {
+void forget_document(Document& document) {
+  clear_object(document.context);
+  clear_object(document.describe);
+  clear_object(document.receiver);
+}
+
+void announce(WebKitWebPage* page, guint64 frame_id, guint64 document) {
+  if (page == nullptr) return;
+  WebKitUserMessage* message =
+      webkit_user_message_new("velkaris-document", g_variant_new("(tt)", frame_id, document));
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+// The document the target was made for, if it is still its frame's current one.
+Document* current_document(const SendTarget& target) {
+  if (target.frame == nullptr) return nullptr;
+  auto found = documents().find(target.frame_id);
+  if (found == documents().end() || found->second.number != target.document) return nullptr;
+  JSCContext* now = webkit_frame_get_js_context(target.frame);
+  const bool same = now == found->second.context;
+  g_object_unref(now);
+  return same ? &found->second : nullptr;
+}
+
+// "<origin> <URL>" of the frame's current document, or nothing if it cannot be read.
+gchar* describe_document(Document& document, WebKitFrame* frame) {
+  if (document.describe == nullptr) {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, own_world());
+    document.describe =
+        jsc_context_evaluate(context, "() => String(self.origin) + ' ' + document.URL", -1);
+    g_object_unref(context);
+    if (document.describe != nullptr && !jsc_value_is_function(document.describe)) {
+      clear_object(document.describe);
+    }
+  }
+  if (document.describe == nullptr) return nullptr;
+  JSCValue* value = jsc_value_function_call(document.describe, G_TYPE_NONE);
+  gchar* text =
+      value != nullptr && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  if (value != nullptr) g_object_unref(value);
+  return text;
+}
+
+// Returns nothing when the message went to the application, or why it did not; the bridge
+// script rejects the call with that text at once.
+gchar* send(const char* text, gpointer data) {
   auto* target = static_cast<SendTarget*>(data);
-  const char* uri = webkit_frame_get_uri(target->frame);
-  GVariant* parameters = g_variant_new("(ttss)", target->frame_id, target->document,
-                                       uri != nullptr ? uri : "", text != nullptr ? text : "");
+  Document* document = current_document(*target);
+  if (document == nullptr || document->page == nullptr) {
+    return g_strdup("the calling document is no longer shown: the call was not made");
+  }
+  gchar* description = describe_document(*document, target->frame);
+  const std::string_view described = description != nullptr ? description : "";
+  const std::size_t space = described.find(' ');
+  if (space == std::string_view::npos) {
+    g_free(description);
+    return g_strdup("the calling document's address cannot be read: the call was not made");
+  }
+  const std::string_view origin = described.substr(0, space);
+  const std::string_view url = described.substr(space + 1);
+  // An opaque origin serialises as "null" (sandboxed frames, data: documents).
+  const gboolean opaque = origin == "null";
+  GVariant* parameters =
+      g_variant_new("(ttsbs)", target->frame_id, target->document, std::string(url).c_str(), opaque,
+                    text != nullptr ? text : "");
+  g_free(description);
   WebKitUserMessage* message = webkit_user_message_new("velkaris-call", parameters);
-  webkit_web_page_send_message_to_view(target->page, message, nullptr, nullptr, nullptr);
+  webkit_web_page_send_message_to_view(document->page, message, nullptr, nullptr, nullptr);
+  return nullptr;
 }
 
 void free_send_target(gpointer data) {
   auto* target = static_cast<SendTarget*>(data);
-  g_object_unref(target->frame);
-  g_object_unref(target->page);
+  g_clear_weak_pointer(&target->frame);
   delete target;
 }
 
@@ -71,7 +161,7 @@ void receive(JSCValue* callback, gpointer data) {
   auto found = documents().find(target->frame_id);
   if (found == documents().end() || found->second.number != target->document) return;
   if (!jsc_value_is_function(callback)) return;
-  forget_receiver(found->second);
+  clear_object(found->second.receiver);
   found->second.receiver = JSC_VALUE(g_object_ref(callback));
 }
 
@@ -81,7 +171,9 @@ void frame_gone(gpointer data, GObject*) {
   const guint64 frame_id = GPOINTER_TO_SIZE(data);
   auto found = documents().find(frame_id);
   if (found == documents().end()) return;
-  forget_receiver(found->second);
+  announce(found->second.page, frame_id, 0);
+  forget_document(found->second);
+  g_clear_weak_pointer(&found->second.page);
   documents().erase(found);
 }
 
@@ -89,17 +181,25 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer) {
   const guint64 frame_id = webkit_frame_get_id(frame);
   auto [entry, fresh] = documents().try_emplace(frame_id);
+  Document& document = entry->second;
   if (fresh) g_object_weak_ref(G_OBJECT(frame), frame_gone, GSIZE_TO_POINTER(frame_id));
-  forget_receiver(entry->second);
-  entry->second.number = next_document++;
-
+  forget_document(document);
+  if (document.page != page) {
+    g_clear_weak_pointer(&document.page);
+    g_set_weak_pointer(&document.page, page);
+  }
+  document.number = next_document_number();
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* send_target =
-      new SendTarget{WEBKIT_WEB_PAGE(g_object_ref(page)), WEBKIT_FRAME(g_object_ref(frame)),
-                     frame_id, entry->second.number};
-  JSCValue* send_function = jsc_value_new_function(context, "send", G_CALLBACK(send), send_target,
-                                                   free_send_target, G_TYPE_NONE, 1, G_TYPE_STRING);
-  auto* receive_target = new ReceiveTarget{frame_id, entry->second.number};
+  document.context = JSC_CONTEXT(g_object_ref(context));
+  // Before any call of the new document can reach the application.
+  announce(page, frame_id, document.number);
+
+  auto* send_target = new SendTarget{nullptr, frame_id, document.number};
+  g_set_weak_pointer(&send_target->frame, frame);
+  JSCValue* send_function =
+      jsc_value_new_function(context, "send", G_CALLBACK(send), send_target, free_send_target,
+                             G_TYPE_STRING, 1, G_TYPE_STRING);
+  auto* receive_target = new ReceiveTarget{frame_id, document.number};
   JSCValue* receive_function =
       jsc_value_new_function(context, "receive", G_CALLBACK(receive), receive_target,
                              free_receive_target, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
@@ -132,9 +232,11 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
       found->second.receiver == nullptr) {
     return TRUE;
   }
-  JSCValue* result =
-      jsc_value_function_call(found->second.receiver, G_TYPE_STRING, text, G_TYPE_NONE);
+  // The callback may run script that replaces this very document: hold it for the call.
+  JSCValue* receiver = JSC_VALUE(g_object_ref(found->second.receiver));
+  JSCValue* result = jsc_value_function_call(receiver, G_TYPE_STRING, text, G_TYPE_NONE);
   if (result != nullptr) g_object_unref(result);
+  g_object_unref(receiver);
   return TRUE;
 }
 

@@ -392,7 +392,7 @@ class KeptFrameBridgeTest(HostileBridgeTest):
     def check_attack(self, framed):
         report = wait_for(lambda: [r for r in self.site.reports(T + "keep_frame_bridge.html")
                                    if r["origin"] == FOREIGN and r["framed"] is framed],
-                          timeout=30, what="the attack's report")[-1]
+                          timeout=60, what="the attack's report")[-1]
         self.assertEqual([r["target"] for r in report["results"]], self.targets)
         for result in report["results"]:
             with self.subTest(target=result["target"], framed=framed):

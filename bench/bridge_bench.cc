@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "client/permission_table.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/permissions.h"
-#include "shell/bridge/permitted_operations.h"
 #include "shell/builder.h"
 #include "shell/headless/headless.h"
 
@@ -18,7 +18,7 @@ namespace bridge = velkaris::shell::bridge;
 
 std::shared_ptr<const bridge::PermissionSet> permissions() {
   auto set = bridge::PermissionSet::compile(
-      bridge::permission_spec(bridge::kPermissionTable, "https://play.example.com/*"));
+      bridge::permission_spec(client::kPermissionTable, "https://play.example.com/*"));
   return std::make_shared<const bridge::PermissionSet>(std::move(*set));
 }
 

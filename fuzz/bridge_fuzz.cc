@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "client/permission_table.h"
 #include "shell/bridge/command.h"
 #include "shell/bridge/json_args.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/permissions.h"
-#include "shell/bridge/permitted_operations.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using nlohmann::json;
 const bridge::PermissionSet& permissions() {
   static const bridge::PermissionSet set = [] {
     auto compiled = bridge::PermissionSet::compile(
-        bridge::permission_spec(bridge::kPermissionTable, "https://play.example.com/*"));
+        bridge::permission_spec(client::kPermissionTable, "https://play.example.com/*"));
     if (!compiled) std::abort();
     return std::move(*compiled);
   }();

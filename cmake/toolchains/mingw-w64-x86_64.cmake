@@ -5,9 +5,9 @@
 #
 # Everything is linked statically against the compiler's runtime, so that programs import only
 # DLLs that every Windows has. The client program itself is a GUI-subsystem executable
-# (-mwindows) with a Unicode entry point (-municode, wWinMain): those two link options are in
-# VELKARIS_WIN32_GUI_LINK_OPTIONS for the program's target, since console programs (the
-# compiler checks, tests) keep their main().
+# (-mwindows, in VELKARIS_WIN32_GUI_LINK_OPTIONS for the program's target only, since console
+# programs such as the compiler checks and the tests must keep their console); it keeps a
+# plain main(), which mingw-w64's start-up code calls in either subsystem.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -34,7 +34,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
-set(VELKARIS_WIN32_GUI_LINK_OPTIONS -municode -mwindows)
+set(VELKARIS_WIN32_GUI_LINK_OPTIONS -mwindows)
 
 # nlohmann/json is header-only and the same for every target; share the host's copy without
 # putting the host's whole /usr/include (glibc's headers) on the cross compiler's path.

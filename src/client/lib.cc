@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "client/fault_points.h"
 #include "client/game_window.h"
 #include "client/page_load.h"
+#include "client/permission_table.h"
 #include "client/setup.h"
 #include "client/site.h"
 #include "client/testing.h"
@@ -15,7 +17,6 @@
 #include "resources/window_icon.h"
 #include "shell/bridge/command.h"
 #include "shell/bridge/permissions.h"
-#include "shell/bridge/permitted_operations.h"
 #include "shell/config.h"
 #include "shell/fatal.h"
 #include "url/url.h"
@@ -45,6 +46,20 @@ shell::WindowConfig game_window_config(url::Url start_url) {
   };
 }
 
+shell::Image window_icon() {
+  return shell::Image{resources::kWindowIconSize, resources::kWindowIconSize,
+                      std::string(resources::window_icon_rgba())};
+}
+
+std::vector<shell::Asset> page_assets() {
+  std::vector<shell::Asset> assets;
+  for (const resources::PageFile& file : resources::page_files()) {
+    assets.push_back(shell::Asset{std::string(file.path), std::string(file.content_type),
+                                  std::string(file.brotli_data)});
+  }
+  return assets;
+}
+
 }  // namespace
 
 std::shared_ptr<const shell::bridge::PermissionSet> permission_set() {
@@ -54,7 +69,7 @@ std::shared_ptr<const shell::bridge::PermissionSet> permission_set() {
 std::shared_ptr<const shell::bridge::PermissionSet> for_testing::permission_set(
     std::string_view remote_url_pattern) {
   auto set = shell::bridge::PermissionSet::compile(
-      shell::bridge::permission_spec(shell::bridge::kPermissionTable, remote_url_pattern));
+      shell::bridge::permission_spec(kPermissionTable, remote_url_pattern));
   if (!set) shell::fatal(fault::kConfigDoesNotParse, set.error().message);
   return std::make_shared<const shell::bridge::PermissionSet>(std::move(*set));
 }
@@ -89,8 +104,8 @@ shell::Context for_testing::make_context(std::string_view version_text,
               .identifier = std::string(site::kIdentifier),
               .windows = {},
           },
-      .default_window_icon = resources::window_icon(),
-      .assets = resources::page_files(),
+      .default_window_icon = window_icon(),
+      .assets = page_assets(),
       .permissions = client::permission_set(),
   };
   context.config.windows.push_back(game_window_config(std::move(*start_url)));

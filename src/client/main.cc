@@ -1,14 +1,6 @@
-// The `velkaris` program: everything it does is the client's run().
+// The `velkaris` program: everything it does is the client's run(). On Windows it is linked
+// as a GUI-subsystem program (no console window opens); mingw-w64's start-up code calls this
+// main() there too.
 #include "client/lib.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-// A GUI-subsystem program: no console window opens.
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  velkaris::client::run();
-  return 0;
-}
-#else
 int main() { velkaris::client::run(); }
-#endif

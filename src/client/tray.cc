@@ -43,8 +43,7 @@ shell::Result<shell::Menu> make_menu(const shell::App& app) {
 
 void open_in_browser(const shell::App& app, std::string_view address,
                      const shell::FaultPoint& on_failure) {
-  // The launcher runs on its own; nothing waits for it or watches it.
-  if (const auto r = app.start_program(kLauncherProgram, address); !r) {
+  if (const auto r = app.open_in_browser(address); !r) {
     shell::fatal(on_failure, r.error().message);
   }
 }

@@ -27,13 +27,6 @@ inline constexpr TrayItem kQuitItem{"quit", "退出"};
 
 inline constexpr std::string_view kReloadScript = "window.location.reload();";
 
-// The program that opens an address in the player's default browser.
-#ifdef _WIN32
-inline constexpr std::string_view kLauncherProgram = "explorer";
-#else
-inline constexpr std::string_view kLauncherProgram = "xdg-open";
-#endif
-
 // Taken out of the start URL to leave the official site's address.
 inline constexpr std::string_view kLoginPagePath = "client/login.php";
 

@@ -1,15 +1,12 @@
 #include "resources/window_icon.h"
 
-#include <string>
-#include <string_view>
-
 namespace velkaris::resources {
 
 extern const std::string_view kWindowIconRgba;
 
-shell::Image window_icon() {
+std::string_view window_icon_rgba() {
   static_assert(kWindowIconSize * kWindowIconSize * 4 == 4096);
-  return shell::Image{kWindowIconSize, kWindowIconSize, std::string(kWindowIconRgba)};
+  return kWindowIconRgba;
 }
 
 }  // namespace velkaris::resources

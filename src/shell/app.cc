@@ -29,6 +29,10 @@ Result<void> App::start_program(std::string_view program, std::string_view argum
   return runtime_->backend().start_program(program, argument);
 }
 
+Result<void> App::open_in_browser(std::string_view address) const {
+  return runtime_->backend().open_with_default_handler(address);
+}
+
 void App::spawn_task(std::function<void()> task) const {
   runtime_->backend().spawn_task(std::move(task));
 }

@@ -109,6 +109,11 @@ class App {
   // Starts `program` (found on the search path) with one argument and does not wait for it.
   Result<void> start_program(std::string_view program, std::string_view argument) const;
 
+  // Opens a web address in the player's default browser, through the desktop's own launcher
+  // (xdg-open; on Windows the shell's explorer.exe from the Windows folder). Nothing waits for
+  // it or watches it.
+  Result<void> open_in_browser(std::string_view address) const;
+
   // Runs `task` on a worker thread of the task runtime; nobody waits for it.
   void spawn_task(std::function<void()> task) const;
 

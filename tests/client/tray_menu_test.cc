@@ -20,11 +20,8 @@ class TrayMenuTest : public ClientTest {
   TrayMenuTest() { start(); }
 };
 
-#ifdef _WIN32
-constexpr std::string_view kLauncher = "explorer";
-#else
+// The headless desktop opens addresses as a Linux desktop does.
 constexpr std::string_view kLauncher = "xdg-open";
-#endif
 
 TEST_F(TrayMenuTest, OfficialWebsiteOpensTheSiteInTheBrowser) {
   platform.choose_menu_item("official_website");

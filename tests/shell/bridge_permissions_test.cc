@@ -1,4 +1,4 @@
-// The permission table and the access check: who may call which service operation.
+// The access check: who may call which service operation, with the game's table as the data.
 
 #include <set>
 #include <string>
@@ -14,41 +14,8 @@ namespace {
 
 using bridge::CallSite;
 using bridge::kCustomSchemeLocalOrigin;
-using bridge::kPermissionTable;
 using bridge::PageKind;
-
-TEST(PermissionTableTest, HoldsTheOperationsOfTheFourteenFamiliesWithALocalAndASiteGrant) {
-  std::set<std::string> names;
-  std::set<std::string> families;
-  for (const auto& entry : kPermissionTable) {
-    names.emplace(entry.operation);
-    families.emplace(entry.operation.substr(0, entry.operation.find('|')));
-    EXPECT_EQ(entry.grants[0].page, PageKind::kLocal) << entry.operation;
-    EXPECT_EQ(entry.grants[1].page, PageKind::kRemote) << entry.operation;
-    for (const auto& grant : entry.grants) EXPECT_EQ(grant.window_pattern, "main");
-  }
-  EXPECT_EQ(names.size(), 107u);
-  EXPECT_EQ(families, (std::set<std::string>{"app", "dialog", "event", "global_shortcut", "image",
-                                             "menu", "notification", "path", "positioner",
-                                             "resources", "shell", "tray", "webview", "window"}));
-  const auto set = site_permissions();
-  EXPECT_EQ(set->allowed_count(), 107u);
-  EXPECT_EQ(set->denied_count(), 0u);
-}
-
-TEST(PermissionTableTest, EveryPermittedOperationExistsAndSomeRefusedOnesToo) {
-  const auto& table = bridge::operation_table();
-  for (const auto& entry : kPermissionTable) {
-    EXPECT_TRUE(table.contains(entry.operation)) << entry.operation;
-  }
-  const auto set = site_permissions();
-  for (const char* refused :
-       {"window|set_fullscreen", "window|show", "window|close", "window|hide", "webview|set_zoom",
-        "app|hide", "global_shortcut|unregister_all", "shell|execute"}) {
-    EXPECT_TRUE(table.contains(refused)) << refused;
-    EXPECT_FALSE(set->allows_somewhere(refused)) << refused;
-  }
-}
+using client::kPermissionTable;
 
 bool allowed(const bridge::PermissionSet& set, std::string_view operation, std::string_view url,
              std::string_view window = "main") {

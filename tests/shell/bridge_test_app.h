@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "client/permission_table.h"
 #include "shell/bridge/permissions.h"
-#include "shell/bridge/permitted_operations.h"
 #include "test_app.h"
 
 namespace velkaris::shell::testing {
@@ -19,7 +19,7 @@ inline constexpr std::string_view kForeignPage = "https://evil.example/";
 
 inline std::shared_ptr<const bridge::PermissionSet> site_permissions() {
   auto set = bridge::PermissionSet::compile(
-      bridge::permission_spec(bridge::kPermissionTable, std::string(kSite) + "/*"));
+      bridge::permission_spec(client::kPermissionTable, std::string(kSite) + "/*"));
   EXPECT_TRUE(set.ok()) << set.error().message;
   return std::make_shared<const bridge::PermissionSet>(std::move(*set));
 }

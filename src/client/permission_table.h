@@ -1,21 +1,27 @@
-// The permission table: the host operations that pages in the game window may call.
+// The game's permission table: the host operations that pages in the game window may call.
+// The shell checks calls against it; what it holds is the game's own choice.
 //
 // Operation names are "<family>|<operation>". Each one here has a grant for the application's
-// own local pages and a grant for the game site's pages, both in the window "main" only; the
-// site's URL pattern is supplied when the table is compiled, because the site is the client's
-// build-time choice. Every operation not listed is refused, and nothing is denied explicitly.
+// own local pages and a grant for the game site's pages, both in the game window only; the
+// site's URL pattern is supplied when the table is compiled, because the site is a build-time
+// choice. Every operation not listed is refused, and nothing is denied explicitly.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "client/game_window.h"
 #include "shell/bridge/permissions.h"
 
-namespace velkaris::shell::bridge {
+namespace velkaris::client {
+
+using shell::bridge::GrantEntry;
+using shell::bridge::PageKind;
+using shell::bridge::PermissionEntry;
 
 inline constexpr std::array<GrantEntry, 2> kLocalAndSite = {
-    GrantEntry{PageKind::kLocal, "main"},
-    GrantEntry{PageKind::kRemote, "main"},
+    GrantEntry{PageKind::kLocal, kGameWindowLabel},
+    GrantEntry{PageKind::kRemote, kGameWindowLabel},
 };
 
 inline constexpr std::size_t kPermittedOperationCount = 107;
@@ -145,4 +151,4 @@ inline constexpr std::array<PermissionEntry, kPermittedOperationCount> kPermissi
     {"window|set_title", kLocalAndSite},
 }};
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::client

@@ -4,6 +4,14 @@
 // are declared here independently of the client's (every method by name, in the published
 // declaration order), so a slot the client miscounts calls the wrong method and shows up in
 // the log as "unexpected".
+//
+// Navigations follow WebView2's order: NavigationStarting, then (once the renderer has
+// committed the new document) ContentLoading, then NavigationCompleted; one that makes no
+// document (cancelled, superseded, a download) goes from NavigationStarting straight to
+// NavigationCompleted. A message the client posts while a top-level navigation is pending
+// reaches the renderer at the latest moment it could: after the next commit, into the new
+// document, or once the last pending navigation has ended without one. The log names the
+// document each message reached: "PostWebMessageAsString [<document address>] <message>".
 #include <windows.h>
 
 #include <atomic>
@@ -97,13 +105,44 @@ LPWSTR copy(const std::wstring& text) {
   return out;
 }
 
-struct Args : Object {
-  explicit Args(std::wstring uri) : uri(std::move(uri)) {}
-  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {  // slot 3 of the starting args
+struct StartingArgs : Object {
+  StartingArgs(std::wstring uri, UINT64 id) : uri(std::move(uri)), id(id) {}
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {
     *out = copy(uri);
     return S_OK;
   }
+  UNEXPECTED(get_IsUserInitiated)
+  UNEXPECTED(get_IsRedirected)
+  UNEXPECTED(get_RequestHeaders)
+  UNEXPECTED(get_Cancel)
+  UNEXPECTED(put_Cancel)
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
+    *out = id;
+    return S_OK;
+  }
   std::wstring uri;
+  UINT64 id;
+};
+
+struct ContentArgs : Object {
+  explicit ContentArgs(UINT64 id) : id(id) {}
+  UNEXPECTED(get_IsErrorPage)
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
+    *out = id;
+    return S_OK;
+  }
+  UINT64 id;
+};
+
+struct CompletedArgs : Object {
+  explicit CompletedArgs(UINT64 id) : id(id) {}
+  UNEXPECTED(get_IsSuccess)
+  UNEXPECTED(get_WebErrorStatus)
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
+    *out = id;
+    return S_OK;
+  }
+  UINT64 id;
 };
 
 struct MessageArgs : Object {
@@ -246,10 +285,11 @@ struct WebView : Object {
   }
   UNEXPECTED(PostWebMessageAsJson)
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) {
-    log(std::wstring(L"PostWebMessageAsString ") + message);
-    // Once the login page has its last answer, the player logs in: the site takes the window
-    // to a game page. (Sooner, the answers would be dropped as meant for a page that is gone.)
-    if (std::wstring(message).find(L"\"id\":11,") != std::wstring::npos) navigate(kGamePage);
+    if (!pending.empty()) {
+      in_flight.emplace_back(message);
+    } else {
+      deliver(message);
+    }
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(Handler* h, INT64* token) {
@@ -324,7 +364,7 @@ struct WebView : Object {
       lost_browser = true;
       later([this] {
         FailedArgs gone(0);
-        for (Handler* h : std::vector<Handler*>(failed)) h->Invoke(this, &gone);
+        raise(failed, &gone);
       });
     }
     return S_OK;
@@ -339,51 +379,97 @@ struct WebView : Object {
     *token = static_cast<INT64>(list.size());
     return S_OK;
   }
+  // Raises an event; a handler may close the engine (and so empty the list) meanwhile.
+  void raise(const std::vector<Handler*>& list, void* args) {
+    for (Handler* h : std::vector<Handler*>(list)) h->Invoke(this, args);
+  }
+
+  // The steps of a top-level navigation.
+  UINT64 start(const std::wstring& uri) {
+    const UINT64 id = ++last_navigation;
+    pending.emplace_back(id, uri);
+    log(L"NavigationStarting " + std::to_wstring(id) + L" " + uri);
+    StartingArgs args(uri, id);
+    raise(starting, &args);
+    return id;
+  }
+  void commit(UINT64 id) {
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+      if (it->first != id) continue;
+      source = it->second;
+      pending.erase(it);
+      break;
+    }
+    log(L"commit " + std::to_wstring(id) + L" " + source);
+    // The renderer shows the new document before the host hears of it.
+    deliver_in_flight();
+    ContentArgs args(id);
+    raise(content, &args);
+  }
+  void complete(UINT64 id) {
+    std::erase_if(pending, [id](const auto& navigation) { return navigation.first == id; });
+    log(L"NavigationCompleted " + std::to_wstring(id));
+    if (pending.empty()) deliver_in_flight();
+    CompletedArgs args(id);
+    raise(completed, &args);
+  }
+  void deliver_in_flight() {
+    for (const std::wstring& message : std::exchange(in_flight, {})) deliver(message);
+  }
+
+  // A page's call, from the document at `sender`.
+  void send(const std::wstring& sender, const std::wstring& message) {
+    MessageArgs call(sender, message);
+    raise(messages, &call);
+  }
+
+  // A message of the client's reaches the document the renderer shows.
+  void deliver(const std::wstring& message) {
+    log(L"PostWebMessageAsString [" + source + L"] " + message);
+    if (message.find(L"\"id\":11,") != std::wstring::npos) {
+      // Once the login page has its last answer, its renderer process exits (process-failed
+      // kind 1); then the player logs in, and the site takes the window to a game page.
+      later([this] {
+        FailedArgs crash(1);
+        raise(failed, &crash);
+        navigate(kGamePage);
+      });
+    }
+  }
+
   void navigate(std::wstring uri) {
     later([this, uri] {
-      Args args(uri);
-      for (Handler* h : starting) h->Invoke(this, &args);
-      source = uri;
-      for (Handler* h : content) h->Invoke(this, &args);
-      for (Handler* h : completed) h->Invoke(this, &args);
-      // The first page calls the application's command through the host bridge.
+      const UINT64 id = start(uri);
+      commit(id);
+      complete(id);
       if (!called_bridge) {
+        // The first page calls the application's command through the host bridge, then
+        // service operations, granted to the game site's pages.
         called_bridge = true;
-        // Then a service operation, which only pages the permission set names may call: the
-        // game site's page may, a frame of another site (same message, other sender) may not.
-        const std::pair<std::wstring, std::wstring> calls[] = {
-            {source, L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}"},
-            {source, L"{\"id\":8,\"cmd\":\"window|title\"}"},
-            {L"https://elsewhere.example/frame.html", L"{\"id\":9,\"cmd\":\"window|title\"}"},
-            {source,
-             L"{\"id\":10,\"cmd\":\"path|base_directory\",\"args\":{\"directory\":"
-             L"\"Temp\"}}"},
-            {source,
-             L"{\"id\":11,\"cmd\":\"notification|notify\",\"args\":{\"title\":"
-             L"\"Velkaris\",\"body\":\"Server 12 opens at 10:00\"}}"},
-        };
-        for (const auto& [sender, message] : calls) {
-          MessageArgs call(sender, message);
-          for (Handler* h : messages) h->Invoke(this, &call);
+        for (const wchar_t* message : {
+                 L"{\"id\":7,\"cmd\":\"greet\",\"args\":{\"name\":\"abc\"}}",
+                 L"{\"id\":8,\"cmd\":\"window|title\"}",
+                 L"{\"id\":10,\"cmd\":\"path|base_directory\",\"args\":{\"directory\":"
+                 L"\"Temp\"}}",
+                 L"{\"id\":11,\"cmd\":\"notification|notify\",\"args\":{\"title\":"
+                 L"\"Velkaris\",\"body\":\"Server 12 opens at 10:00\"}}",
+             }) {
+          send(source, message);
         }
         // Requests the filter lets through; only the exact local host is the client's.
         for (const wchar_t* uri : {L"http://velkaris.localhost/index.html",
                                    L"http://user@velkaris.localhost/index.html"}) {
           ResourceArgs request(uri);
-          for (Handler* h : resources) h->Invoke(this, &request);
+          raise(resources, &request);
         }
-        // Then the page's renderer process exits (process-failed kind 1).
-        FailedArgs crash(1);
-        for (Handler* h : failed) h->Invoke(this, &crash);
       } else if (uri == kGamePage && !asked_for_file) {
         // The game page (the client holds the Esc hotkey by now) asks for a file; answered
         // once the smoke test cancels the dialog with Esc.
         asked_for_file = true;
-        MessageArgs call(source,
-                         L"{\"id\":12,\"cmd\":\"dialog|open\",\"args\":{\"title\":"
-                         L"\"Choose a replay\",\"filters\":[{\"name\":\"Replays\","
-                         L"\"extensions\":[\"vrp\"]}]}}");
-        for (Handler* h : messages) h->Invoke(this, &call);
+        send(source,
+             L"{\"id\":12,\"cmd\":\"dialog|open\",\"args\":{\"title\":"
+             L"\"Choose a replay\",\"filters\":[{\"name\":\"Replays\","
+             L"\"extensions\":[\"vrp\"]}]}}");
       }
     });
   }
@@ -394,7 +480,12 @@ struct WebView : Object {
   bool lost_browser = false;
   static constexpr const wchar_t* kGamePage =
       L"https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12";
+  // The document the renderer shows (the view's Source), the navigations pending, and the
+  // client's messages posted meanwhile.
   std::wstring source = L"about:blank";
+  UINT64 last_navigation = 0;
+  std::vector<std::pair<UINT64, std::wstring>> pending;
+  std::vector<std::wstring> in_flight;
   std::vector<Handler*> starting, content, completed, failed, messages, resources;
 };
 

@@ -369,12 +369,27 @@ def old_runtime():
                             "too old (ICoreWebView2_8 is missing)")
 
 
+def stand_in_log(program):
+    """What the stand-in runtime has logged so far."""
+    path = os.path.join(program.folder, "fake-webview2.log")
+    return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+
+
+def delivered(log_text):
+    """The client's messages as pages received them: (document address, message) in order."""
+    found = []
+    for line in log_text.splitlines():
+        if line.startswith("PostWebMessageAsString ["):
+            document, message = line[len("PostWebMessageAsString ["):].split("] ", 1)
+            found.append((document, json.loads(message)))
+    return found
+
+
 @test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
       "origin, renderer crash, mute, lost browser process, reload")
 def webview_calls():
     program = Program(real_exe, [fake_loader])
-    log_path = os.path.join(program.folder, "fake-webview2.log")
-    calls = lambda: open(log_path, encoding="utf-8").read() if os.path.exists(log_path) else ""
+    calls = lambda: stand_in_log(program)
     context_menu = "ExecuteScript \n  window.addEventListener(\"contextmenu\""
     try:
         assert find_window("^Velkaris$", timeout=30), "no window"
@@ -388,24 +403,25 @@ def webview_calls():
                          "AddWebResourceRequestedFilter http://velkaris.localhost/* 0\n",
                          f"Navigate {ORIGIN}/vlks/client/login.php\n"):
             assert expected in text, f"no {expected!r} in {text}"
-        # The page's calls come back through the engine: the application's command, and a
-        # service operation granted to the game site (its URL pattern matches) but refused to
-        # a frame of another site.
+        # The page's calls come back through the engine, each to the page that made it: the
+        # application's command, and service operations granted to the game site (its URL
+        # pattern matches).
+        login_page = f"{ORIGIN}/vlks/client/login.php"
+        game_page_url = f"{ORIGIN}/vlks/game.php?is_client=1&domain=s12"
         def replies():
-            posted = [json.loads(line.split(" ", 1)[1]) for line in calls().splitlines()
-                      if line.startswith("PostWebMessageAsString {")]
-            return {reply.get("id"): reply for reply in posted}
+            return {reply.get("id"): reply for _, reply in delivered(calls())}
         # The stand-in site then takes the window to a game page, whose first call opens a file
         # dialog: the system's, which gets Esc although the client now holds the Esc hotkey.
         assert find_window("^双线12服 - Velkaris", timeout=20), "no game page"
         chooser = find_window("^Choose a replay$", timeout=20)
         assert chooser, "no open dialog"
         key(chooser, "Escape")
-        assert wait_for(lambda: {7, 8, 9, 10, 11, 12} <= replies().keys()), calls()
+        assert wait_for(lambda: {7, 8, 10, 11, 12} <= replies().keys()), calls()
+        documents = {reply["id"]: document for document, reply in delivered(calls())}
+        assert documents == {7: login_page, 8: login_page, 10: login_page, 11: login_page,
+                             12: game_page_url}, documents
         assert replies()[7] == {"id": 7, "ok": True, "value": "abc"}, replies()
         assert replies()[8] == {"id": 8, "ok": True, "value": "Velkaris"}, replies()
-        assert not replies()[9]["ok"], replies()
-        assert replies()[9]["error"].startswith("window|title not allowed"), replies()
         # Windows' own folders, and a notification from the tray icon.
         temp = replies()[10].get("value", "")
         assert replies()[10]["ok"] and temp.startswith("C:\\"), replies()

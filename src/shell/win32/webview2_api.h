@@ -226,9 +226,36 @@ struct Settings {
 struct NavigationStartingArgsVtbl {
   VELKARIS_IUNKNOWN_SLOTS(NavigationStartingArgs);
   HRESULT(STDMETHODCALLTYPE* get_Uri)(NavigationStartingArgs*, LPWSTR*);
+  Slot get_IsUserInitiated;
+  Slot get_IsRedirected;
+  Slot get_RequestHeaders;
+  Slot get_Cancel;
+  Slot put_Cancel;
+  HRESULT(STDMETHODCALLTYPE* get_NavigationId)(NavigationStartingArgs*, UINT64*);
 };
 struct NavigationStartingArgs {
   const NavigationStartingArgsVtbl* vtbl;
+};
+
+// ICoreWebView2ContentLoadingEventArgs
+struct ContentLoadingArgsVtbl {
+  VELKARIS_IUNKNOWN_SLOTS(ContentLoadingArgs);
+  Slot get_IsErrorPage;
+  HRESULT(STDMETHODCALLTYPE* get_NavigationId)(ContentLoadingArgs*, UINT64*);
+};
+struct ContentLoadingArgs {
+  const ContentLoadingArgsVtbl* vtbl;
+};
+
+// ICoreWebView2NavigationCompletedEventArgs
+struct NavigationCompletedArgsVtbl {
+  VELKARIS_IUNKNOWN_SLOTS(NavigationCompletedArgs);
+  Slot get_IsSuccess;
+  Slot get_WebErrorStatus;
+  HRESULT(STDMETHODCALLTYPE* get_NavigationId)(NavigationCompletedArgs*, UINT64*);
+};
+struct NavigationCompletedArgs {
+  const NavigationCompletedArgsVtbl* vtbl;
 };
 
 // ICoreWebView2ProcessFailedEventArgs
@@ -329,6 +356,9 @@ VELKARIS_PIN_SLOT(CoreWebView2_8Vtbl, put_IsMuted, 84);
 VELKARIS_PIN_SLOT(SettingsVtbl, put_IsWebMessageEnabled, 6);
 VELKARIS_PIN_SLOT(SettingsVtbl, put_IsZoomControlEnabled, 18);
 VELKARIS_PIN_SLOT(NavigationStartingArgsVtbl, get_Uri, 3);
+VELKARIS_PIN_SLOT(NavigationStartingArgsVtbl, get_NavigationId, 9);
+VELKARIS_PIN_SLOT(ContentLoadingArgsVtbl, get_NavigationId, 4);
+VELKARIS_PIN_SLOT(NavigationCompletedArgsVtbl, get_NavigationId, 5);
 VELKARIS_PIN_SLOT(ProcessFailedArgsVtbl, get_ProcessFailedKind, 3);
 VELKARIS_PIN_SLOT(WebMessageReceivedArgsVtbl, get_Source, 3);
 VELKARIS_PIN_SLOT(WebMessageReceivedArgsVtbl, TryGetWebMessageAsString, 5);

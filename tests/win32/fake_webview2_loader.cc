@@ -217,11 +217,13 @@ const GUID kIidController2{
     0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
 
 struct WebView : Object {
-  // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8.
+  // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8;
+  // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations.
   WebView() {
-    wchar_t mode[8] = L"";
-    GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 8);
+    wchar_t mode[16] = L"";
+    GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
     also = std::wcscmp(mode, L"old") == 0 ? nullptr : &kIid8;
+    navigations_mode = std::wcscmp(mode, L"navigations") == 0;
   }
   virtual HRESULT STDMETHODCALLTYPE get_Settings(Settings** out) {
     settings.AddRef();
@@ -311,7 +313,10 @@ struct WebView : Object {
   UNEXPECTED(get_DocumentTitle)
   UNEXPECTED(AddHostObjectToScript)
   UNEXPECTED(RemoveHostObjectFromScript)
-  UNEXPECTED(OpenDevToolsWindow)
+  virtual HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() {
+    log(L"OpenDevToolsWindow");
+    return S_OK;
+  }
   UNEXPECTED(add_ContainsFullScreenElementChanged)
   UNEXPECTED(remove_ContainsFullScreenElementChanged)
   UNEXPECTED(get_ContainsFullScreenElement)
@@ -434,6 +439,8 @@ struct WebView : Object {
         raise(failed, &crash);
         navigate(kGamePage);
       });
+    } else if (navigations_mode && message.find(L"\"id\":20,") != std::wstring::npos) {
+      later([this] { meet_navigations(source); });
     }
   }
 
@@ -442,7 +449,13 @@ struct WebView : Object {
       const UINT64 id = start(uri);
       commit(id);
       complete(id);
-      if (!called_bridge) {
+      if (navigations_mode) {
+        // The first page listens for an event; the rest follows its answer.
+        if (!called_bridge) {
+          called_bridge = true;
+          send(source, L"{\"id\":20,\"cmd\":\"event|listen\",\"args\":{\"event\":\"score\"}}");
+        }
+      } else if (!called_bridge) {
         // The first page calls the application's command through the host bridge, then
         // service operations, granted to the game site's pages.
         called_bridge = true;
@@ -474,12 +487,48 @@ struct WebView : Object {
     });
   }
 
+  // The page at `page`, listening for "score", makes calls while navigations are under way.
+  void meet_navigations(std::wstring page) {
+    // A link to a download on another site: no document comes of it. The page's calls made
+    // meanwhile are its own (the title is the game site's to read) and are answered once the
+    // navigation has ended, with the event one of them raised, in order.
+    const UINT64 download = start(L"https://elsewhere.example/replay.zip");
+    send(page, std::wstring(L"{\"id\":21,") + kTitle);
+    send(page,
+         L"{\"id\":22,\"cmd\":\"event|emit\",\"args\":{\"event\":\"score\","
+         L"\"payload\":{\"points\":1}}}");
+    complete(download);
+    later([this, page] {
+      // Two navigations at once: the first is superseded, the second commits a document of
+      // another site. Nothing meant for the page may reach that document.
+      const UINT64 news = start(L"https://play.velkaris.com/vlks/news.php");
+      send(page, std::wstring(L"{\"id\":23,") + kTitle);
+      send(page,
+           L"{\"id\":24,\"cmd\":\"event|emit\",\"args\":{\"event\":\"score\","
+           L"\"payload\":{\"points\":2}}}");
+      const UINT64 other = start(kOtherSite);
+      complete(news);
+      commit(other);
+      complete(other);
+      later([this, page] {
+        // A call the replaced page made before it went, arriving late (it would open the
+        // developer tools, which the game site may do); then the new page's own call, which
+        // the other site is refused.
+        send(page, L"{\"id\":25,\"cmd\":\"webview|toggle_devtools\"}");
+        send(source, std::wstring(L"{\"id\":26,") + kTitle);
+      });
+    });
+  }
+
   Settings settings;
+  bool navigations_mode = false;
   bool called_bridge = false;
   bool asked_for_file = false;
   bool lost_browser = false;
   static constexpr const wchar_t* kGamePage =
       L"https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12";
+  static constexpr const wchar_t* kOtherSite = L"https://elsewhere.example/";
+  static constexpr const wchar_t* kTitle = L"\"cmd\":\"window|title\"}";  // after an id
   // The document the renderer shows (the view's Source), the navigations pending, and the
   // client's messages posted meanwhile.
   std::wstring source = L"about:blank";

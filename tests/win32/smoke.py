@@ -461,6 +461,46 @@ def webview_calls():
         program.stop()
 
 
+@test("on a stand-in WebView2 runtime: calls meet navigations; each page gets its own answers "
+      "and events only")
+def webview_navigations():
+    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "navigations"})
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    other_site = "https://elsewhere.example/"
+    try:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        # The stand-in runtime's script (fake_webview2_loader.cc, meet_navigations) ends with
+        # the other site's own call, id 26.
+        assert wait_for(lambda: any(reply.get("id") == 26
+                                    for _, reply in delivered(stand_in_log(program))), 30), \
+            stand_in_log(program)
+        time.sleep(1)  # anything else the client would still send
+        got = delivered(stand_in_log(program))
+        listener = got[0][1].get("value")
+        refusal = (f'window|title not allowed on window "main", webview "main", URL '
+                   f"{other_site}")
+        assert got == [
+            (login_page, {"id": 20, "ok": True, "value": listener}),
+            # Made while the window was heading for a download on another site, answered as
+            # the login page's own calls once that navigation had ended without a document.
+            (login_page, {"id": 21, "ok": True, "value": "Velkaris"}),
+            (login_page, {"event": "score", "listener": listener, "payload": {"points": 1}}),
+            (login_page, {"id": 22, "ok": True, "value": None}),
+            # Calls 23 and 24, made while a superseded navigation and one to the other site
+            # were pending, are answered nowhere: that site's page must not get them, nor the
+            # event.
+            (other_site, {"id": 26, "ok": False, "error": refusal}),
+        ], got
+        # The replaced login page's late call 25 did not run either.
+        assert "OpenDevToolsWindow" not in stand_in_log(program), stand_in_log(program)
+        assert "unexpected" not in stand_in_log(program), stand_in_log(program)
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
 @test("an address given to a program comes back as one unchanged argument")
 def quoting():
     code, text = output("wine", os.path.join(build, "stub/quoting_test.exe"))
@@ -493,7 +533,7 @@ def main():
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, tray_quit, close_accepted, hotkey_taken,
-             missing_loader, missing_runtime, old_runtime, webview_calls)
+             missing_loader, missing_runtime, old_runtime, webview_calls, webview_navigations)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -20,6 +21,9 @@ namespace {
 // The page's background until its first paint: the game's own dark colour, no white flash.
 constexpr wv2::Color kBackground{255, 0x12, 0x12, 0x16};
 constexpr wchar_t kLocalFilter[] = L"http://velkaris.localhost/*";
+// What may wait for a document while the view navigates away from it (see TopFrame).
+constexpr std::size_t kMaxHeldMessages = 10000;
+constexpr std::size_t kMaxHeldBytes = 128 * 1024 * 1024;
 
 HRESULT hresult_of(void* raw) {
   return static_cast<HRESULT>(reinterpret_cast<std::uintptr_t>(raw) & 0xffffffffu);
@@ -65,6 +69,8 @@ Result<wv2::CreateEnvironmentWithOptions> load_loader() {
   return create;
 }
 
+class TopFrame;
+
 // Everything the engine's callbacks need; they hold it weakly, so a callback that arrives after
 // the window has gone does nothing.
 struct State {
@@ -82,8 +88,20 @@ struct State {
   Ref<wv2::Controller> controller;
   Ref<wv2::CoreWebView2> view;
   std::string pending_url;
-  // Counts the documents the view has shown; a reply for an earlier one is dropped.
+
+  // The document the view shows. `document` counts the documents shown (a new one at each
+  // ContentLoading, and when a renderer or the whole engine is lost); `document_key` tells its
+  // messages from late ones of earlier documents (see document_key_of()); `channel` is its end of
+  // the bridge, kept while it is shown so that its event listeners last as long as it does.
   std::uint64_t document = 0;
+  std::string document_key;
+  std::shared_ptr<TopFrame> channel;
+  // Top-level navigations started and not yet ended (by a new document or by completing), in
+  // the order they started. While any is pending, the renderer may already have committed the
+  // next document, so what is sent for the current one waits in `held`.
+  std::vector<std::uint64_t> navigations;
+  std::vector<std::string> held;
+  std::size_t held_bytes = 0;
   // Set while the first creation is awaited: a failure then, or why the runtime is unusable.
   std::string failure;
   bool runtime_unusable = false;
@@ -106,19 +124,95 @@ std::string source_of(State& state) {
   return state.pending_url;
 }
 
+// What tells the documents the view shows apart, as far as an address can: its origin (which
+// same-document navigations cannot change), or for an opaque origin the address without its
+// fragment. Empty for an address that does not parse, which matches nothing.
+std::string document_key_of(std::string_view address) {
+  const std::optional<url::Url> url = url::Url::parse(address);
+  if (!url) return {};
+  std::string origin = url->origin();
+  if (origin != "null") return origin;
+  const std::string& href = url->href();
+  return href.substr(0, href.find('#'));
+}
+
+void post_to_page(State& state, const std::string& message) {
+  state.view->vtbl->PostWebMessageAsString(state.view.get(), widen(message).c_str());
+}
+
+// The document the view showed is gone: whatever waited for it is dropped, and its channel with
+// its event listeners goes. `key` is the next one's (empty while none has begun).
+void replace_document(State& state, std::string key) {
+  ++state.document;
+  state.document_key = std::move(key);
+  state.channel.reset();
+  state.held.clear();
+  state.held_bytes = 0;
+}
+
+void navigation_started(State& state, std::uint64_t id) {
+  if (std::find(state.navigations.begin(), state.navigations.end(), id) ==
+      state.navigations.end()) {
+    state.navigations.push_back(id);  // a redirect keeps its navigation's id
+  }
+}
+
+// Navigation `id` committed a new document; any that started before it can no longer commit.
+void navigation_committed(State& state, std::uint64_t id) {
+  auto found = std::find(state.navigations.begin(), state.navigations.end(), id);
+  if (found == state.navigations.end()) return;
+  state.navigations.erase(state.navigations.begin(), found + 1);
+}
+
+// Navigation `id` ended. Once none is pending, the document that stayed gets what waited for
+// it, in order.
+void navigation_ended(State& state, std::uint64_t id) {
+  std::erase(state.navigations, id);
+  if (!state.navigations.empty() || state.held.empty()) return;
+  std::vector<std::string> held = std::move(state.held);
+  state.held.clear();
+  state.held_bytes = 0;
+  for (const std::string& message : held) {
+    if (state.view) post_to_page(state, message);
+  }
+}
+
+// The top-level document a call came from. WebView2 gives no handle on a document, and
+// PostWebMessageAsString posts to whatever document the view shows when the message gets
+// there, so the channel judges by the view's navigation events: a message for the current
+// document goes out at once while no top-level navigation is pending, waits while one is (the
+// renderer may have committed the next document before the host hears of it), and is dropped
+// once another document has replaced this one.
 class TopFrame final : public bridge::FrameChannel {
  public:
-  TopFrame(std::weak_ptr<State> state, std::uint64_t document)
+  // No `document`: a document the view no longer shows.
+  TopFrame(std::weak_ptr<State> state, std::optional<std::uint64_t> document)
       : state_(std::move(state)), document_(document) {}
   void send(std::string message) override {
     auto state = state_.lock();
-    if (!state || !state->view || state->document != document_) return;
-    state->view->vtbl->PostWebMessageAsString(state->view.get(), widen(message).c_str());
+    if (!state || !state->view || !current_in(*state)) return;
+    if (state->navigations.empty()) {
+      post_to_page(*state, message);
+      return;
+    }
+    // A page that floods calls while its navigation hangs gets no answer beyond these bounds.
+    if (state->held.size() >= kMaxHeldMessages ||
+        message.size() > kMaxHeldBytes - state->held_bytes) {
+      return;
+    }
+    state->held_bytes += message.size();
+    state->held.push_back(std::move(message));
+  }
+  bool current() const override {
+    auto state = state_.lock();
+    return state && current_in(*state);
   }
 
  private:
+  bool current_in(const State& state) const { return document_ == state.document; }
+
   std::weak_ptr<State> state_;
-  std::uint64_t document_;
+  std::optional<std::uint64_t> document_;
 };
 
 using EventFunction = std::function<void(State&, void* args)>;
@@ -168,16 +262,32 @@ void start(const std::shared_ptr<State>& state);
 
 void attach_events(const std::shared_ptr<State>& state) {
   auto* vtbl = state->view->vtbl;
+  // WebView2 raises NavigationStarting before a top-level navigation to another document can
+  // commit (the host may still cancel it then), ContentLoading when the new document begins, and
+  // NavigationCompleted for every navigation that started, also for one that never produced a
+  // document (cancelled, superseded, a download, a 204, a failure without an error page).
+  // Same-document navigations raise neither NavigationStarting nor ContentLoading.
   on_event(state, vtbl->add_NavigationStarting, [](State& s, void* raw) {
     auto* args = static_cast<wv2::NavigationStartingArgs*>(raw);
     LPWSTR uri = nullptr;
     if (SUCCEEDED(args->vtbl->get_Uri(args, &uri))) s.pending_url = narrow(take_string(uri));
+    UINT64 id = 0;
+    args->vtbl->get_NavigationId(args, &id);
+    navigation_started(s, id);
   });
-  on_event(state, vtbl->add_ContentLoading, [](State& s, void*) {
-    ++s.document;
+  on_event(state, vtbl->add_ContentLoading, [](State& s, void* raw) {
+    auto* args = static_cast<wv2::ContentLoadingArgs*>(raw);
+    UINT64 id = 0;
+    args->vtbl->get_NavigationId(args, &id);
+    navigation_committed(s, id);
+    replace_document(s, document_key_of(source_of(s)));
     s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kStarted});
   });
-  on_event(state, vtbl->add_NavigationCompleted, [](State& s, void*) {
+  on_event(state, vtbl->add_NavigationCompleted, [](State& s, void* raw) {
+    auto* args = static_cast<wv2::NavigationCompletedArgs*>(raw);
+    UINT64 id = 0;
+    args->vtbl->get_NavigationId(args, &id);
+    navigation_ended(s, id);
     s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kFinished});
   });
   on_event(
@@ -185,6 +295,14 @@ void attach_events(const std::shared_ptr<State>& state) {
         auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
         int kind = -1;
         args->vtbl->get_ProcessFailedKind(args, &kind);
+        if (kind == wv2::kBrowserProcessExited || kind == wv2::kRenderProcessExited ||
+            kind == wv2::kRenderProcessUnresponsive) {
+          // The document is gone, or about to be reloaded: nothing more reaches it, calls of its
+          // still waiting are refused, and its navigations end with it. No document counts as
+          // shown until the next one begins.
+          replace_document(s, {});
+          s.navigations.clear();
+        }
         if (kind == wv2::kBrowserProcessExited) {
           // The whole engine is gone: build a new one in the same window, at the same page.
           if (!s.pending_url.empty()) s.start_url = widen(s.pending_url);
@@ -209,9 +327,18 @@ void attach_events(const std::shared_ptr<State>& state) {
              bridge::BridgeCall call;
              call.window_label = s.window_label;
              call.webview_label = s.label;
+             // The sender's address, even while a navigation elsewhere is pending.
              call.frame_url = frame_url;
              call.message = narrow(take_string(message));
-             call.frame = std::make_shared<TopFrame>(weak, s.document);
+             // WebView2 raises this event for the view's top-level document only (frames have
+             // their own), so a sender of another origin than the document shown is one shown
+             // before, whose message arrived late: its channel is never current.
+             if (!s.document_key.empty() && document_key_of(frame_url) == s.document_key) {
+               if (!s.channel) s.channel = std::make_shared<TopFrame>(weak, s.document);
+               call.frame = s.channel;
+             } else {
+               call.frame = std::make_shared<TopFrame>(weak, std::nullopt);
+             }
              s.sink->bridge_call(std::move(call));
            });
   on_event(state, vtbl->add_WebResourceRequested, [](State& s, void* raw) {

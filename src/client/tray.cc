@@ -21,24 +21,17 @@ shell::Result<shell::MenuItem> make_item(const shell::App& app, const TrayItem& 
 
 // Builds the menu; the items are made in a different order from the one they are shown in.
 shell::Result<shell::Menu> make_menu(const shell::App& app) {
-  auto full_screen = make_item(app, kFullScreenItem);
-  if (!full_screen) return full_screen.error();
-  auto mute = shell::CheckMenuItem::create(app, kMuteItem.id, kMuteItem.label, /*enabled=*/true,
-                                           /*checked=*/false, std::nullopt);
-  if (!mute) return mute.error();
-  auto refresh = make_item(app, kRefreshItem);
-  if (!refresh) return refresh.error();
-  auto official_website = make_item(app, kOfficialWebsiteItem);
-  if (!official_website) return official_website.error();
-  auto contact_us = make_item(app, kContactUsItem);
-  if (!contact_us) return contact_us.error();
-  auto help = make_item(app, kHelpItem);
-  if (!help) return help.error();
-  auto quit = make_item(app, kQuitItem);
-  if (!quit) return quit.error();
+  const shell::MenuItem full_screen = VELKARIS_TRY(make_item(app, kFullScreenItem));
+  const shell::CheckMenuItem mute = VELKARIS_TRY(shell::CheckMenuItem::create(
+      app, kMuteItem.id, kMuteItem.label, /*enabled=*/true, /*checked=*/false, std::nullopt));
+  const shell::MenuItem refresh = VELKARIS_TRY(make_item(app, kRefreshItem));
+  const shell::MenuItem official_website = VELKARIS_TRY(make_item(app, kOfficialWebsiteItem));
+  const shell::MenuItem contact_us = VELKARIS_TRY(make_item(app, kContactUsItem));
+  const shell::MenuItem help = VELKARIS_TRY(make_item(app, kHelpItem));
+  const shell::MenuItem quit = VELKARIS_TRY(make_item(app, kQuitItem));
 
   return shell::Menu::with_items(
-      app, {*official_website, *contact_us, *full_screen, mute->item(), *refresh, *help, *quit});
+      app, {official_website, contact_us, full_screen, mute.item(), refresh, help, quit});
 }
 
 void open_in_browser(const shell::App& app, std::string_view address,
@@ -102,8 +95,7 @@ void show_help(const shell::App& app) {
 }  // namespace
 
 shell::Result<void> build_tray(const shell::App& app) {
-  auto menu = make_menu(app);
-  if (!menu) return menu.error();
+  const shell::Menu menu = VELKARIS_TRY(make_menu(app));
 
   shell::TrayIconBuilder tray{std::string(kTrayId)};
   tray.tooltip(app.package_description());
@@ -111,7 +103,7 @@ shell::Result<void> build_tray(const shell::App& app) {
   if (!icon) shell::fatal(fault::kNoDefaultWindowIcon);
   // A picture the tray cannot show leaves the icon without one; the tray still works.
   (void)tray.set_icon(*icon);
-  tray.menu(*menu).menu_on_left_click(false);
+  tray.menu(menu).menu_on_left_click(false);
   tray.on_menu_event(on_menu_event).on_tray_icon_event(on_tray_icon_event);
 
   // A tray the system refuses is not worth stopping the game for: it runs on without one.

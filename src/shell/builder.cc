@@ -53,20 +53,17 @@ Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Serv
   if (!backend) return make_error("no platform backend is available");
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(services),
                                            std::move(hooks), std::move(backend));
-  if (Result<void> ready = runtime->backend().init(*runtime, runtime->context()); !ready) {
-    return ready.error();
-  }
+  VELKARIS_TRY(runtime->backend().init(*runtime, runtime->context()));
   return runtime;
 }
 
 }  // namespace
 
 Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) && {
-  Result<std::shared_ptr<Runtime>> runtime =
-      start_runtime(std::move(context), std::move(state_->services), std::move(state_->hooks),
-                    std::move(backend));
-  if (!runtime) return runtime.error();
-  return (*runtime)->app();
+  const std::shared_ptr<Runtime> runtime =
+      VELKARIS_TRY(start_runtime(std::move(context), std::move(state_->services),
+                                 std::move(state_->hooks), std::move(backend)));
+  return runtime->app();
 }
 
 Result<void> Builder::run(Context context) && {
@@ -74,12 +71,11 @@ Result<void> Builder::run(Context context) && {
 }
 
 Result<void> Builder::run(Context context, std::unique_ptr<Backend> backend) && {
-  Result<std::shared_ptr<Runtime>> runtime =
-      start_runtime(std::move(context), std::move(state_->services), std::move(state_->hooks),
-                    std::move(backend));
-  if (!runtime) return runtime.error();
+  const std::shared_ptr<Runtime> runtime =
+      VELKARIS_TRY(start_runtime(std::move(context), std::move(state_->services),
+                                 std::move(state_->hooks), std::move(backend)));
   // The process ends with the loop; nothing after it belongs to the application any more.
-  std::exit((*runtime)->backend().run_loop());
+  std::exit(runtime->backend().run_loop());
 }
 
 }  // namespace velkaris::shell

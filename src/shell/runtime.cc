@@ -44,9 +44,8 @@ Result<void> Runtime::add_global_shortcuts(const std::vector<std::string>& short
     shortcut_handler_ = std::move(handler);
   }
   for (const std::string& text : shortcuts) {
-    Result<Shortcut> shortcut = parse_shortcut(text);
-    if (!shortcut) return shortcut.error();
-    if (Result<void> registered = register_shortcut(*shortcut); !registered) {
+    const Shortcut shortcut = VELKARIS_TRY(parse_shortcut(text));
+    if (Result<void> registered = register_shortcut(shortcut); !registered) {
       return make_error("failed to register hotkey \"" + text +
                         "\": " + registered.error().message);
     }
@@ -88,12 +87,11 @@ Result<bool> Runtime::message_dialog(const MessageDialog& dialog) {
   if (!has_service(Service::kDialog)) {
     return make_error("the dialog service is not registered");
   }
-  Result<DialogOutcome> outcome = backend_->show_message_dialog(dialog);
-  if (!outcome) return outcome.error();
-  if (outcome->kind != DialogOutcome::Kind::kButton) return false;
+  const DialogOutcome outcome = VELKARIS_TRY(backend_->show_message_dialog(dialog));
+  if (outcome.kind != DialogOutcome::Kind::kButton) return false;
   // Without custom labels the only button is the system's own OK button.
   const std::string& accepting = dialog.ok_label ? *dialog.ok_label : std::string("OK");
-  return outcome->button_label == accepting;
+  return outcome.button_label == accepting;
 }
 
 void Runtime::exit(int exit_code) {

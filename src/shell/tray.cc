@@ -11,9 +11,8 @@ Result<MenuItem> MenuItem::create(const App& app, std::string_view id, std::stri
   spec.label = std::string(label);
   spec.enabled = enabled;
   spec.accelerator = std::move(accelerator);
-  Result<std::uint64_t> handle = app.runtime_->backend().create_menu_item(spec);
-  if (!handle) return handle.error();
-  return MenuItem(app.runtime_, *handle, std::move(spec.id));
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu_item(spec));
+  return MenuItem(app.runtime_, handle, std::move(spec.id));
 }
 
 Result<CheckMenuItem> CheckMenuItem::create(const App& app, std::string_view id,
@@ -26,18 +25,16 @@ Result<CheckMenuItem> CheckMenuItem::create(const App& app, std::string_view id,
   spec.check = true;
   spec.checked = checked;
   spec.accelerator = std::move(accelerator);
-  Result<std::uint64_t> handle = app.runtime_->backend().create_menu_item(spec);
-  if (!handle) return handle.error();
-  return CheckMenuItem(MenuItem(app.runtime_, *handle, std::move(spec.id)));
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu_item(spec));
+  return CheckMenuItem(MenuItem(app.runtime_, handle, std::move(spec.id)));
 }
 
 Result<Menu> Menu::with_items(const App& app, const std::vector<MenuItem>& items) {
   std::vector<std::uint64_t> handles;
   handles.reserve(items.size());
   for (const MenuItem& item : items) handles.push_back(item.handle_);
-  Result<std::uint64_t> handle = app.runtime_->backend().create_menu(handles);
-  if (!handle) return handle.error();
-  return Menu(app.runtime_, *handle);
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu(handles));
+  return Menu(app.runtime_, handle);
 }
 
 TrayIconBuilder& TrayIconBuilder::tooltip(std::string text) {
@@ -87,9 +84,7 @@ Result<TrayIcon> TrayIconBuilder::build(const App& app) {
   spec.icon = description_.icon;
   spec.menu = description_.menu;
   spec.menu_on_left_click = description_.menu_on_left_click;
-  if (Result<void> created = app.runtime_->backend().create_tray(spec); !created) {
-    return created.error();
-  }
+  VELKARIS_TRY(app.runtime_->backend().create_tray(spec));
   app.runtime_->add_tray(description_.id, description_.menu_handler, description_.icon_handler);
   return TrayIcon(app.runtime_, description_.id);
 }

@@ -100,21 +100,15 @@ Result<Version> Version::parse(std::string_view text) {
     if (i == 2 && dot != std::string_view::npos) {
       return version_error(text, "more than three version numbers");
     }
-    Result<std::uint64_t> number = parse_number(text, core.substr(0, dot), names[i]);
-    if (!number) return number.error();
-    *numbers[i] = *number;
+    *numbers[i] = VELKARIS_TRY(parse_number(text, core.substr(0, dot), names[i]));
     core = i < 2 ? core.substr(dot + 1) : std::string_view();
   }
   if (has_pre_release) {
-    if (Result<void> ok = check_identifiers(text, pre_release, "pre-release", true); !ok) {
-      return ok.error();
-    }
+    VELKARIS_TRY(check_identifiers(text, pre_release, "pre-release", true));
     version.pre_release = std::string(pre_release);
   }
   if (has_build) {
-    if (Result<void> ok = check_identifiers(text, build, "build metadata", false); !ok) {
-      return ok.error();
-    }
+    VELKARIS_TRY(check_identifiers(text, build, "build metadata", false));
     version.build = std::string(build);
   }
   return version;

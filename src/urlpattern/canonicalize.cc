@@ -30,8 +30,8 @@ std::optional<Url> cached(std::string_view input) {
 
 std::optional<Url> dummy_url() { return cached(kDummyUrl); }
 
-Error invalid(std::string_view what, std::string_view value) {
-  return Error{"Invalid " + std::string(what) + " " + quote(value)};
+base::Error invalid(std::string_view what, std::string_view value) {
+  return base::Error{"Invalid " + std::string(what) + " " + quote(value)};
 }
 
 bool is_hex_digit(char c) {
@@ -52,7 +52,7 @@ std::string_view default_port(std::string_view scheme) {
   return "";
 }
 
-Result<std::string> canonicalize_protocol(std::string_view value) {
+base::Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
   std::string input(value);
   input += "://dummy.test";
@@ -61,21 +61,21 @@ Result<std::string> canonicalize_protocol(std::string_view value) {
   return std::string(parsed->scheme());
 }
 
-Result<std::string> canonicalize_username(std::string_view value) {
+base::Result<std::string> canonicalize_username(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = dummy_url();
   if (!dummy || !dummy->set_username(value)) return invalid("username", value);
   return std::string(dummy->username());
 }
 
-Result<std::string> canonicalize_password(std::string_view value) {
+base::Result<std::string> canonicalize_password(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = dummy_url();
   if (!dummy || !dummy->set_password(value)) return invalid("password", value);
   return std::string(dummy->password());
 }
 
-Result<std::string> canonicalize_hostname(std::string_view value) {
+base::Result<std::string> canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = dummy_url();
   if (!dummy || !dummy->parse_with_state_override(value, StateOverride::kHostname)) {
@@ -84,7 +84,7 @@ Result<std::string> canonicalize_hostname(std::string_view value) {
   return std::string(dummy->hostname());
 }
 
-Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
+base::Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   std::string result;
   result.reserve(value.size());
   for (char c : value) {
@@ -96,12 +96,12 @@ Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
   return result;
 }
 
-Result<std::string> canonicalize_port(std::string_view value) {
+base::Result<std::string> canonicalize_port(std::string_view value) {
   return canonicalize_port(value, std::nullopt);
 }
 
-Result<std::string> canonicalize_port(std::string_view value,
-                                      std::optional<std::string_view> protocol) {
+base::Result<std::string> canonicalize_port(std::string_view value,
+                                            std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy;
   if (protocol) {
@@ -117,7 +117,7 @@ Result<std::string> canonicalize_port(std::string_view value,
   return std::string(dummy->port());
 }
 
-Result<std::string> canonicalize_pathname(std::string_view value) {
+base::Result<std::string> canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   // A relative segment gets a throwaway "/-" so the parser treats it as it would mid-path.
   const bool leading_slash = value[0] == '/';
@@ -130,7 +130,7 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   return result;
 }
 
-Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
+base::Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = cached("dummy:");
   if (!dummy || !dummy->parse_with_state_override(value, StateOverride::kOpaquePath)) {
@@ -139,7 +139,7 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
   return std::string(dummy->pathname());
 }
 
-Result<std::string> canonicalize_search(std::string_view value) {
+base::Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = cached("https://dummy.invalid/?");
   if (!dummy || !dummy->parse_with_state_override(value, StateOverride::kQuery)) {
@@ -148,7 +148,7 @@ Result<std::string> canonicalize_search(std::string_view value) {
   return std::string(dummy->raw_query().value_or(""));
 }
 
-Result<std::string> canonicalize_hash(std::string_view value) {
+base::Result<std::string> canonicalize_hash(std::string_view value) {
   if (value.empty()) return std::string();
   std::optional<Url> dummy = cached("https://dummy.invalid/#");
   if (!dummy || !dummy->parse_with_state_override(value, StateOverride::kFragment)) {

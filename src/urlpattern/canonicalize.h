@@ -6,23 +6,23 @@
 #include <string>
 #include <string_view>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
-Result<std::string> canonicalize_protocol(std::string_view value);
-Result<std::string> canonicalize_username(std::string_view value);
-Result<std::string> canonicalize_password(std::string_view value);
-Result<std::string> canonicalize_hostname(std::string_view value);
-Result<std::string> canonicalize_ipv6_hostname(std::string_view value);
+base::Result<std::string> canonicalize_protocol(std::string_view value);
+base::Result<std::string> canonicalize_username(std::string_view value);
+base::Result<std::string> canonicalize_password(std::string_view value);
+base::Result<std::string> canonicalize_hostname(std::string_view value);
+base::Result<std::string> canonicalize_ipv6_hostname(std::string_view value);
 // Without a protocol the port is judged as for https (so "443" canonicalises to "").
-Result<std::string> canonicalize_port(std::string_view value);
-Result<std::string> canonicalize_port(std::string_view value,
-                                      std::optional<std::string_view> protocol);
-Result<std::string> canonicalize_pathname(std::string_view value);
-Result<std::string> canonicalize_opaque_pathname(std::string_view value);
-Result<std::string> canonicalize_search(std::string_view value);
-Result<std::string> canonicalize_hash(std::string_view value);
+base::Result<std::string> canonicalize_port(std::string_view value);
+base::Result<std::string> canonicalize_port(std::string_view value,
+                                            std::optional<std::string_view> protocol);
+base::Result<std::string> canonicalize_pathname(std::string_view value);
+base::Result<std::string> canonicalize_opaque_pathname(std::string_view value);
+base::Result<std::string> canonicalize_search(std::string_view value);
+base::Result<std::string> canonicalize_hash(std::string_view value);
 
 // ftp, file, http, https, ws, wss.
 bool is_special_scheme(std::string_view scheme);

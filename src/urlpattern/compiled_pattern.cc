@@ -21,11 +21,9 @@ bool matches_special_scheme(const CompiledComponent& protocol) {
 
 }  // namespace
 
-Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
-                                                            const Options& options) {
-  Result<Init> processed_result = process_init(init, InitType::kPattern);
-  if (!processed_result) return std::move(processed_result).take_error();
-  Init& processed = processed_result.value();
+base::Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
+                                                                  const Options& options) {
+  Init processed = VELKARIS_TRY(process_init(init, InitType::kPattern));
   for (Component c : kAllComponents) {
     if (!processed[c]) processed[c].emplace(1, '*');
   }
@@ -36,16 +34,15 @@ Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
 
   auto pattern = std::make_shared<CompiledPattern>();
   auto compile = [&](Component c, EncodingCallback encode,
-                     const PatternOptions& pattern_options) -> bool {
-    Result<CompiledComponent> component =
+                     const PatternOptions& pattern_options) -> base::Result<void> {
+    base::Result<CompiledComponent> component =
         CompiledComponent::compile(*processed[c], encode, pattern_options);
     if (!component) {
-      processed_result = Error{"In the " + std::string(component_name(c)) + " pattern " +
-                               quote(*processed[c]) + ": " + component.error()};
-      return false;
+      return base::Error{"In the " + std::string(component_name(c)) + " pattern " +
+                         quote(*processed[c]) + ": " + component.error().message};
     }
     pattern->components[static_cast<std::size_t>(c)] = std::move(component.value());
-    return true;
+    return base::success();
   };
 
   const PatternOptions defaults = PatternOptions::defaults();
@@ -54,25 +51,21 @@ Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
                                                  : canonicalize_hostname;
   PatternOptions with_case = defaults;
   with_case.ignore_case = options.ignore_case;
-  if (!compile(Component::kProtocol, canonicalize_protocol, defaults) ||
-      !compile(Component::kUsername, canonicalize_username, defaults) ||
-      !compile(Component::kPassword, canonicalize_password, defaults) ||
-      !compile(Component::kHostname, hostname_encoding, PatternOptions::hostname()) ||
-      !compile(Component::kPort, canonicalize_port, defaults)) {
-    return std::move(processed_result).take_error();
-  }
-  bool compiled;
+  VELKARIS_TRY(compile(Component::kProtocol, canonicalize_protocol, defaults));
+  VELKARIS_TRY(compile(Component::kUsername, canonicalize_username, defaults));
+  VELKARIS_TRY(compile(Component::kPassword, canonicalize_password, defaults));
+  VELKARIS_TRY(compile(Component::kHostname, hostname_encoding, PatternOptions::hostname()));
+  VELKARIS_TRY(compile(Component::kPort, canonicalize_port, defaults));
+  // Whether the path is hierarchical depends on the protocol pattern, compiled just above.
   if (matches_special_scheme((*pattern)[Component::kProtocol])) {
     PatternOptions path_options = PatternOptions::pathname();
     path_options.ignore_case = options.ignore_case;
-    compiled = compile(Component::kPathname, canonicalize_pathname, path_options);
+    VELKARIS_TRY(compile(Component::kPathname, canonicalize_pathname, path_options));
   } else {
-    compiled = compile(Component::kPathname, canonicalize_opaque_pathname, with_case);
+    VELKARIS_TRY(compile(Component::kPathname, canonicalize_opaque_pathname, with_case));
   }
-  if (!compiled || !compile(Component::kSearch, canonicalize_search, with_case) ||
-      !compile(Component::kHash, canonicalize_hash, with_case)) {
-    return std::move(processed_result).take_error();
-  }
+  VELKARIS_TRY(compile(Component::kSearch, canonicalize_search, with_case));
+  VELKARIS_TRY(compile(Component::kHash, canonicalize_hash, with_case));
   return std::shared_ptr<const CompiledPattern>(std::move(pattern));
 }
 

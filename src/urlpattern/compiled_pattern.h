@@ -17,7 +17,7 @@ struct CompiledPattern {
 };
 
 // Compiles an Init that came from a constructor string or a caller's dictionary.
-Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
-                                                            const Options& options);
+base::Result<std::shared_ptr<const CompiledPattern>> compile_init(const Init& init,
+                                                                  const Options& options);
 
 }  // namespace velkaris::urlpattern::detail

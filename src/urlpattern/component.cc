@@ -20,22 +20,19 @@ bool dot_matches_all(std::string_view input) {
 
 }  // namespace
 
-Result<CompiledComponent> CompiledComponent::compile(std::string_view input,
-                                                     EncodingCallback encode,
-                                                     const PatternOptions& options) {
-  if (Result<bool> checked = check_pattern_text(input); !checked) {
-    return std::move(checked).take_error();
-  }
-  Result<PartList> parts = parse_pattern_string(input, options, encode);
-  if (!parts) return std::move(parts).take_error();
+base::Result<CompiledComponent> CompiledComponent::compile(std::string_view input,
+                                                           EncodingCallback encode,
+                                                           const PatternOptions& options) {
+  VELKARIS_TRY(check_pattern_text(input));
+  const PartList parts = VELKARIS_TRY(parse_pattern_string(input, options, encode));
   CompiledComponent component;
   component.ignore_case_ = options.ignore_case;
   bool all_fixed = true;
-  for (const Part& part : parts.value()) {
+  for (const Part& part : parts) {
     if (part.type == PartType::kRegexp) component.has_regexp_groups_ = true;
     if (part.type != PartType::kFixedText || part.modifier != Modifier::kNone) all_fixed = false;
   }
-  const PartList& list = parts.value();
+  const PartList& list = parts;
   const Part* last = list.empty() ? nullptr : &list.back();
   const bool ends_in_wildcard = last != nullptr && last->type == PartType::kFullWildcard &&
                                 last->modifier == Modifier::kNone && last->suffix.empty();
@@ -55,13 +52,11 @@ Result<CompiledComponent> CompiledComponent::compile(std::string_view input,
 
   // The engine still backs the shortcuts for unusual input, but rarely enough that JIT
   // compiling for it would not pay.
-  const RegexpSource source = generate_regexp(parts.value(), options);
-  Result<Regex> regex =
-      Regex::compile(source.source, options.ignore_case, component.shortcut_ == Shortcut::kNone);
-  if (!regex) return std::move(regex).take_error();
-  component.regex_ = std::move(regex.value());
+  const RegexpSource source = generate_regexp(parts, options);
+  component.regex_ = VELKARIS_TRY(
+      Regex::compile(source.source, options.ignore_case, component.shortcut_ == Shortcut::kNone));
   component.names_ = source.names;
-  component.pattern_string_ = generate_pattern_string(parts.value(), options);
+  component.pattern_string_ = generate_pattern_string(parts, options);
   return component;
 }
 

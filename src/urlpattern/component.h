@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "urlpattern/part.h"
 #include "urlpattern/regex.h"
-#include "urlpattern/result.h"
 #include "urlpattern/url_pattern.h"
 
 namespace velkaris::urlpattern::detail {
 
 class CompiledComponent {
  public:
-  static Result<CompiledComponent> compile(std::string_view input, EncodingCallback encode,
-                                           const PatternOptions& options);
+  static base::Result<CompiledComponent> compile(std::string_view input, EncodingCallback encode,
+                                                 const PatternOptions& options);
 
   const std::string& pattern_string() const { return pattern_string_; }
   bool has_regexp_groups() const { return has_regexp_groups_; }

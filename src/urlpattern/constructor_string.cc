@@ -51,7 +51,7 @@ class ConstructorStringParser {
   ConstructorStringParser(std::string_view input, std::vector<Token> tokens)
       : input_(input), tokens_(std::move(tokens)) {}
 
-  Result<Init> run() {
+  base::Result<Init> run() {
     while (index_ < tokens_.size()) {
       increment_ = 1;
       if (tokens_[index_].type == TokenType::kEnd) {
@@ -88,7 +88,7 @@ class ConstructorStringParser {
           continue;
         }
       }
-      if (!step()) return Error{std::move(error_)};
+      if (!step()) return base::Error{std::move(error_)};
       index_ += increment_;
     }
     if (result_.hostname && !result_.port) result_.port = std::string();
@@ -254,10 +254,10 @@ class ConstructorStringParser {
 
   bool compute_protocol_matches_special_scheme() {
     const std::string protocol = make_component_string();
-    Result<CompiledComponent> component =
+    base::Result<CompiledComponent> component =
         CompiledComponent::compile(protocol, canonicalize_protocol, PatternOptions::defaults());
     if (!component) {
-      error_ = component.error();
+      error_ = component.error().message;
       return false;
     }
     for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
@@ -284,10 +284,9 @@ class ConstructorStringParser {
 
 }  // namespace
 
-Result<Init> parse_constructor_string(std::string_view input) {
-  Result<std::vector<Token>> tokens = tokenize(input, TokenizePolicy::kLenient);
-  if (!tokens) return std::move(tokens).take_error();
-  return ConstructorStringParser(input, std::move(tokens.value())).run();
+base::Result<Init> parse_constructor_string(std::string_view input) {
+  return ConstructorStringParser(input, VELKARIS_TRY(tokenize(input, TokenizePolicy::kLenient)))
+      .run();
 }
 
 }  // namespace velkaris::urlpattern::detail

@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 #include "urlpattern/url_pattern.h"
 
 namespace velkaris::urlpattern::detail {
 
 // The result holds pattern text per component; base_url stays unset. `input` must be valid
 // UTF-8.
-Result<Init> parse_constructor_string(std::string_view input);
+base::Result<Init> parse_constructor_string(std::string_view input);
 
 }  // namespace velkaris::urlpattern::detail

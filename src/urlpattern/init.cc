@@ -27,20 +27,20 @@ std::string_view strip_prefix(std::string_view value, char c) {
   return value;
 }
 
-Result<std::string> process_protocol(std::string_view value, InitType type) {
+base::Result<std::string> process_protocol(std::string_view value, InitType type) {
   if (!value.empty() && value.back() == ':') value.remove_suffix(1);
   if (type == InitType::kPattern) return std::string(value);
   return canonicalize_protocol(value);
 }
 
-Result<std::string> process(std::string_view value, InitType type,
-                            Result<std::string> (*canonicalize)(std::string_view)) {
+base::Result<std::string> process(std::string_view value, InitType type,
+                                  base::Result<std::string> (*canonicalize)(std::string_view)) {
   if (type == InitType::kPattern) return std::string(value);
   return canonicalize(value);
 }
 
-Result<std::string> process_pathname(std::string_view value, std::string_view protocol,
-                                     InitType type) {
+base::Result<std::string> process_pathname(std::string_view value, std::string_view protocol,
+                                           InitType type) {
   if (type == InitType::kPattern) return std::string(value);
   if (protocol.empty() || is_special_scheme(protocol)) return canonicalize_pathname(value);
   return canonicalize_opaque_pathname(value);
@@ -48,14 +48,14 @@ Result<std::string> process_pathname(std::string_view value, std::string_view pr
 
 }  // namespace
 
-Result<Init> process_init(const Init& init, InitType type) {
+base::Result<Init> process_init(const Init& init, InitType type) {
   for (Component c : kAllComponents) {
     if (init[c] && !is_valid_utf8(*init[c])) {
-      return Error{"The " + std::string(component_name(c)) + " is not valid UTF-8"};
+      return base::Error{"The " + std::string(component_name(c)) + " is not valid UTF-8"};
     }
   }
   if (init.base_url && !is_valid_utf8(*init.base_url)) {
-    return Error{"The base URL is not valid UTF-8"};
+    return base::Error{"The base URL is not valid UTF-8"};
   }
 
   Init result;
@@ -65,7 +65,7 @@ Result<Init> process_init(const Init& init, InitType type) {
   std::optional<url::Url> base;
   if (init.base_url) {
     base = url::Url::parse(*init.base_url);
-    if (!base) return Error{"Invalid base URL " + quote(*init.base_url)};
+    if (!base) return base::Error{"Invalid base URL " + quote(*init.base_url)};
     const bool has_protocol = init.protocol.has_value();
     const bool has_hostname = has_protocol || init.hostname.has_value();
     const bool has_port = has_hostname || init.port.has_value();
@@ -87,31 +87,21 @@ Result<Init> process_init(const Init& init, InitType type) {
   }
 
   if (init.protocol) {
-    Result<std::string> v = process_protocol(*init.protocol, type);
-    if (!v) return std::move(v).take_error();
-    result.protocol = std::move(v.value());
+    result.protocol = VELKARIS_TRY(process_protocol(*init.protocol, type));
   }
   if (init.username) {
-    Result<std::string> v = process(*init.username, type, canonicalize_username);
-    if (!v) return std::move(v).take_error();
-    result.username = std::move(v.value());
+    result.username = VELKARIS_TRY(process(*init.username, type, canonicalize_username));
   }
   if (init.password) {
-    Result<std::string> v = process(*init.password, type, canonicalize_password);
-    if (!v) return std::move(v).take_error();
-    result.password = std::move(v.value());
+    result.password = VELKARIS_TRY(process(*init.password, type, canonicalize_password));
   }
   if (init.hostname) {
-    Result<std::string> v = process(*init.hostname, type, canonicalize_hostname);
-    if (!v) return std::move(v).take_error();
-    result.hostname = std::move(v.value());
+    result.hostname = VELKARIS_TRY(process(*init.hostname, type, canonicalize_hostname));
   }
   if (init.port) {
-    Result<std::string> v = type == InitType::kPattern
-                                ? Result<std::string>(*init.port)
-                                : canonicalize_port(*init.port, result.protocol);
-    if (!v) return std::move(v).take_error();
-    result.port = std::move(v.value());
+    result.port =
+        VELKARIS_TRY(type == InitType::kPattern ? base::Result<std::string>(*init.port)
+                                                : canonicalize_port(*init.port, result.protocol));
   }
   if (init.pathname) {
     std::string pathname = *init.pathname;
@@ -120,19 +110,14 @@ Result<Init> process_init(const Init& init, InitType type) {
       const std::size_t slash = base_path.rfind('/');
       if (slash != std::string::npos) pathname = base_path.substr(0, slash + 1) + pathname;
     }
-    Result<std::string> v = process_pathname(pathname, result.protocol.value_or(""), type);
-    if (!v) return std::move(v).take_error();
-    result.pathname = std::move(v.value());
+    result.pathname = VELKARIS_TRY(process_pathname(pathname, result.protocol.value_or(""), type));
   }
   if (init.search) {
-    Result<std::string> v = process(strip_prefix(*init.search, '?'), type, canonicalize_search);
-    if (!v) return std::move(v).take_error();
-    result.search = std::move(v.value());
+    result.search =
+        VELKARIS_TRY(process(strip_prefix(*init.search, '?'), type, canonicalize_search));
   }
   if (init.hash) {
-    Result<std::string> v = process(strip_prefix(*init.hash, '#'), type, canonicalize_hash);
-    if (!v) return std::move(v).take_error();
-    result.hash = std::move(v.value());
+    result.hash = VELKARIS_TRY(process(strip_prefix(*init.hash, '#'), type, canonicalize_hash));
   }
   return result;
 }

@@ -1,7 +1,7 @@
 // Fills in and canonicalises a component dictionary before compiling or matching it.
 #pragma once
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 #include "urlpattern/url_pattern.h"
 
 namespace velkaris::urlpattern::detail {
@@ -10,6 +10,6 @@ namespace velkaris::urlpattern::detail {
 // them as URL components and starts every component out as "".
 enum class InitType { kPattern, kUrl };
 
-Result<Init> process_init(const Init& init, InitType type);
+base::Result<Init> process_init(const Init& init, InitType type);
 
 }  // namespace velkaris::urlpattern::detail

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
@@ -36,7 +36,7 @@ struct PatternOptions {
 
 // Canonicalises fixed text of a component (percent-encoding, IDNA, ...); fails on text that
 // can never appear in that component.
-using EncodingCallback = Result<std::string> (*)(std::string_view);
+using EncodingCallback = base::Result<std::string> (*)(std::string_view);
 
 inline const char* modifier_string(Modifier m) {
   switch (m) {

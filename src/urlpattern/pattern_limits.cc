@@ -4,13 +4,13 @@
 
 namespace velkaris::urlpattern::detail {
 
-Result<bool> check_pattern_text(std::string_view text) {
+base::Result<void> check_pattern_text(std::string_view text) {
   if (text.size() > kMaxPatternBytes) {
-    return Error{"Pattern is too long (" + std::to_string(text.size()) + " bytes; at most " +
-                 std::to_string(kMaxPatternBytes) + ")"};
+    return base::Error{"Pattern is too long (" + std::to_string(text.size()) + " bytes; at most " +
+                       std::to_string(kMaxPatternBytes) + ")"};
   }
-  if (!is_valid_utf8(text)) return Error{"Pattern is not valid UTF-8"};
-  return true;
+  if (!is_valid_utf8(text)) return base::Error{"Pattern is not valid UTF-8"};
+  return base::success();
 }
 
 std::string quote(std::string_view text) {

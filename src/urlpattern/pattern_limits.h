@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
@@ -15,8 +15,8 @@ inline constexpr std::size_t kMaxPatternBytes = 64 * 1024;
 // Most groups in one component.
 inline constexpr std::size_t kMaxGroups = 1000;
 
-// Fails on text that is too long or not UTF-8; ok() otherwise.
-Result<bool> check_pattern_text(std::string_view text);
+// Fails on text that is too long or not UTF-8.
+base::Result<void> check_pattern_text(std::string_view text);
 
 // `text` in double quotes, shortened to its start when long.
 std::string quote(std::string_view text);

@@ -19,7 +19,7 @@ class Parser {
         encode_(encode),
         segment_wildcard_(segment_wildcard_regexp(options)) {}
 
-  Result<PartList> run() {
+  base::Result<PartList> run() {
     while (index_ < tokens_.size() && error_.empty()) {
       const Token* char_token = try_consume(TokenType::kChar);
       const Token* name_token = try_consume(TokenType::kName);
@@ -54,7 +54,7 @@ class Parser {
       flush_pending_fixed();
       consume_required(TokenType::kEnd, "Unexpected character");
     }
-    if (!error_.empty()) return Error{std::move(error_)};
+    if (!error_.empty()) return base::Error{std::move(error_)};
     return std::move(parts_);
   }
 
@@ -99,17 +99,17 @@ class Parser {
     }
   }
 
-  Result<std::string> encode(std::string_view text) {
+  base::Result<std::string> encode(std::string_view text) {
     if (encode_ == nullptr) return std::string(text);
     return encode_(text);
   }
 
   void flush_pending_fixed() {
     if (pending_fixed_.empty()) return;
-    Result<std::string> encoded = encode(pending_fixed_);
+    base::Result<std::string> encoded = encode(pending_fixed_);
     pending_fixed_.clear();
     if (!encoded) {
-      set_error(encoded.error());
+      set_error(encoded.error().message);
       return;
     }
     Part part;
@@ -141,8 +141,8 @@ class Parser {
     flush_pending_fixed();
     if (name_token == nullptr && regexp_or_wildcard == nullptr) {
       if (prefix.empty()) return;
-      Result<std::string> encoded = encode(prefix);
-      if (!encoded) return set_error(encoded.error());
+      base::Result<std::string> encoded = encode(prefix);
+      if (!encoded) return set_error(encoded.error().message);
       Part part;
       part.type = PartType::kFixedText;
       part.value = std::move(encoded.value());
@@ -178,10 +178,10 @@ class Parser {
     if (!names_.insert(part.name).second) {
       return set_error("Duplicate group name \"" + part.name + "\"");
     }
-    Result<std::string> encoded_prefix = encode(prefix);
-    if (!encoded_prefix) return set_error(encoded_prefix.error());
-    Result<std::string> encoded_suffix = encode(suffix);
-    if (!encoded_suffix) return set_error(encoded_suffix.error());
+    base::Result<std::string> encoded_prefix = encode(prefix);
+    if (!encoded_prefix) return set_error(encoded_prefix.error().message);
+    base::Result<std::string> encoded_suffix = encode(suffix);
+    if (!encoded_suffix) return set_error(encoded_suffix.error().message);
     part.prefix = std::move(encoded_prefix.value());
     part.suffix = std::move(encoded_suffix.value());
     parts_.push_back(std::move(part));
@@ -201,11 +201,9 @@ class Parser {
 
 }  // namespace
 
-Result<PartList> parse_pattern_string(std::string_view input, const PatternOptions& options,
-                                      EncodingCallback encode) {
-  Result<std::vector<Token>> tokens = tokenize(input, TokenizePolicy::kStrict);
-  if (!tokens) return std::move(tokens).take_error();
-  return Parser(std::move(tokens.value()), options, encode).run();
+base::Result<PartList> parse_pattern_string(std::string_view input, const PatternOptions& options,
+                                            EncodingCallback encode) {
+  return Parser(VELKARIS_TRY(tokenize(input, TokenizePolicy::kStrict)), options, encode).run();
 }
 
 }  // namespace velkaris::urlpattern::detail

@@ -91,11 +91,9 @@ struct Regex::Code {
   pcre2_code* code;
 };
 
-Result<Regex> Regex::compile(std::string_view source, bool ignore_case, bool jit) {
-  Result<std::string> translated = translate_regexp(source);
-  if (!translated) return std::move(translated).take_error();
-  const std::string& pattern = translated.value();
-  if (pattern.size() > kMaxPatternBytes) return Error{"Regular expression is too large"};
+base::Result<Regex> Regex::compile(std::string_view source, bool ignore_case, bool jit) {
+  const std::string pattern = VELKARIS_TRY(translate_regexp(source));
+  if (pattern.size() > kMaxPatternBytes) return base::Error{"Regular expression is too large"};
   std::uint32_t options =
       PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
   if (ignore_case) options |= PCRE2_CASELESS;
@@ -106,8 +104,8 @@ Result<Regex> Regex::compile(std::string_view source, bool ignore_case, bool jit
   if (code == nullptr) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error_code, message, sizeof message);
-    return Error{std::string("Invalid regular expression: ") +
-                 reinterpret_cast<const char*>(message)};
+    return base::Error{std::string("Invalid regular expression: ") +
+                       reinterpret_cast<const char*>(message)};
   }
   // The interpreter remains the fallback when JIT is unavailable.
   if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
@@ -16,7 +16,7 @@ class Regex {
  public:
   // `source` is in script syntax ("v" flag); it is translated to PCRE2 first. `jit` trades
   // compile time for faster matching.
-  static Result<Regex> compile(std::string_view source, bool ignore_case, bool jit = true);
+  static base::Result<Regex> compile(std::string_view source, bool ignore_case, bool jit = true);
 
   // Capturing groups of the source pattern.
   std::size_t capture_count() const { return capture_groups_.size(); }

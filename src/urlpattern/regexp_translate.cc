@@ -228,13 +228,13 @@ class Translator {
  public:
   explicit Translator(std::string_view source) : src_(source) {}
 
-  Result<std::string> run() {
+  base::Result<std::string> run() {
     count_captures();
     disjunction();
     if (ok() && pos_ < src_.size()) {
       fail(peek() == ')' ? "Unmatched \")\"" : "Unexpected character");
     }
-    if (!ok()) return Error{"Invalid regular expression: " + error_};
+    if (!ok()) return base::Error{"Invalid regular expression: " + error_};
     return std::move(out_);
   }
 
@@ -855,6 +855,8 @@ class Translator {
 
 }  // namespace
 
-Result<std::string> translate_regexp(std::string_view source) { return Translator(source).run(); }
+base::Result<std::string> translate_regexp(std::string_view source) {
+  return Translator(source).run();
+}
 
 }  // namespace velkaris::urlpattern::detail

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
 // `source` must be valid UTF-8. The translation names the source's capturing groups "c1",
 // "c2", ... in order, because it may add groups of its own; look groups up by those names.
-Result<std::string> translate_regexp(std::string_view source);
+base::Result<std::string> translate_regexp(std::string_view source);
 
 }  // namespace velkaris::urlpattern::detail

@@ -12,7 +12,7 @@ class Tokenizer {
  public:
   Tokenizer(std::string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
-  Result<std::vector<Token>> run() {
+  base::Result<std::vector<Token>> run() {
     while (index_ < input_.size() && !failed_) {
       next_index_ = index_;
       const char32_t cp = next_code_point();
@@ -44,7 +44,7 @@ class Tokenizer {
           break;
       }
     }
-    if (failed_) return Error{std::move(error_)};
+    if (failed_) return base::Error{std::move(error_)};
     add(TokenType::kEnd, index_, index_, 0);
     return std::move(tokens_);
   }
@@ -167,7 +167,7 @@ class Tokenizer {
 
 }  // namespace
 
-Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy) {
+base::Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy) {
   return Tokenizer(input, policy).run();
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::urlpattern::detail {
 
@@ -33,6 +33,6 @@ struct Token {
 enum class TokenizePolicy { kStrict, kLenient };
 
 // `input` must be valid UTF-8 and must outlive the tokens. The list always ends in kEnd.
-Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
+base::Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
 
 }  // namespace velkaris::urlpattern::detail

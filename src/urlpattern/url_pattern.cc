@@ -105,34 +105,26 @@ const std::string* ComponentMatch::group(std::string_view name) const {
 UrlPattern::UrlPattern(std::shared_ptr<const detail::CompiledPattern> impl)
     : impl_(std::move(impl)) {}
 
-Result<UrlPattern> UrlPattern::compile(std::string_view pattern, Options options) {
-  if (Result<bool> checked = detail::check_pattern_text(pattern); !checked) {
-    return std::move(checked).take_error();
+base::Result<UrlPattern> UrlPattern::compile(std::string_view pattern, Options options) {
+  VELKARIS_TRY(detail::check_pattern_text(pattern));
+  Init init = VELKARIS_TRY(detail::parse_constructor_string(pattern));
+  if (!init.protocol) {
+    return base::Error{"Pattern " + detail::quote(pattern) +
+                       " has no protocol; give a base URL or start with e.g. \"https://\""};
   }
-  Result<Init> init = detail::parse_constructor_string(pattern);
-  if (!init) return std::move(init).take_error();
-  if (!init->protocol) {
-    return Error{"Pattern " + detail::quote(pattern) +
-                 " has no protocol; give a base URL or start with e.g. \"https://\""};
-  }
-  return compile(init.value(), options);
+  return compile(init, options);
 }
 
-Result<UrlPattern> UrlPattern::compile(std::string_view pattern, std::string_view base_url,
-                                       Options options) {
-  if (Result<bool> checked = detail::check_pattern_text(pattern); !checked) {
-    return std::move(checked).take_error();
-  }
-  Result<Init> init = detail::parse_constructor_string(pattern);
-  if (!init) return std::move(init).take_error();
-  init->base_url = std::string(base_url);
-  return compile(init.value(), options);
+base::Result<UrlPattern> UrlPattern::compile(std::string_view pattern, std::string_view base_url,
+                                             Options options) {
+  VELKARIS_TRY(detail::check_pattern_text(pattern));
+  Init init = VELKARIS_TRY(detail::parse_constructor_string(pattern));
+  init.base_url = std::string(base_url);
+  return compile(init, options);
 }
 
-Result<UrlPattern> UrlPattern::compile(const Init& init, Options options) {
-  Result<std::shared_ptr<const CompiledPattern>> compiled = detail::compile_init(init, options);
-  if (!compiled) return std::move(compiled).take_error();
-  return UrlPattern(std::move(compiled.value()));
+base::Result<UrlPattern> UrlPattern::compile(const Init& init, Options options) {
+  return UrlPattern(VELKARIS_TRY(detail::compile_init(init, options)));
 }
 
 const std::string& UrlPattern::pattern_string(Component component) const {
@@ -152,7 +144,7 @@ bool UrlPattern::test(std::string_view url, std::optional<std::string_view> base
 }
 
 bool UrlPattern::test(const Init& input) const {
-  Result<Init> processed = detail::process_init(input, detail::InitType::kUrl);
+  base::Result<Init> processed = detail::process_init(input, detail::InitType::kUrl);
   return processed && test_values(*impl_, values_of(processed.value()));
 }
 
@@ -166,7 +158,7 @@ std::optional<Match> UrlPattern::exec(std::string_view url,
 }
 
 std::optional<Match> UrlPattern::exec(const Init& input) const {
-  Result<Init> processed = detail::process_init(input, detail::InitType::kUrl);
+  base::Result<Init> processed = detail::process_init(input, detail::InitType::kUrl);
   if (!processed) return std::nullopt;
   return exec_values(*impl_, values_of(processed.value()));
 }

@@ -4,11 +4,11 @@
 // groups and the "?", "*", "+" modifiers — and compiled to a regular expression.
 //
 //   auto pattern = UrlPattern::compile("https://game.example/vlks/:page.php");
-//   if (!pattern) log(pattern.error());
+//   if (!pattern) log(pattern.error().message);
 //   else if (auto m = pattern->exec("https://game.example/vlks/game.php"))
 //     use((*m)[Component::kPathname].group("page"));  // "game"
 //
-// Errors: nothing throws. compile() returns Result<UrlPattern> (see result.h): either a
+// Errors: nothing throws. compile() returns a base::Result<UrlPattern> (base/result.h): either a
 // pattern or an Error whose message says what is wrong with the pattern. Matching never fails
 // loudly: an input that does not parse as a URL, or whose components cannot be canonicalised,
 // simply does not match.
@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "urlpattern/result.h"
+#include "base/result.h"
 
 namespace velkaris::url {
 class Url;
@@ -116,13 +116,13 @@ class UrlPattern {
   // A constructor string such as "https://*.example.com/:path*?q=*". Components left out
   // after the ones written default to "*". Without a base URL the string must start with a
   // protocol.
-  static Result<UrlPattern> compile(std::string_view pattern, Options options = {});
+  static base::Result<UrlPattern> compile(std::string_view pattern, Options options = {});
   // A constructor string resolved against `base_url`, which supplies the components the
   // string leaves out ("/api/*" with base "https://example.com").
-  static Result<UrlPattern> compile(std::string_view pattern, std::string_view base_url,
-                                    Options options = {});
+  static base::Result<UrlPattern> compile(std::string_view pattern, std::string_view base_url,
+                                          Options options = {});
   // A component dictionary.
-  static Result<UrlPattern> compile(const Init& init, Options options = {});
+  static base::Result<UrlPattern> compile(const Init& init, Options options = {});
 
   // The normalised pattern text of each component.
   const std::string& pattern_string(Component component) const;
@@ -158,6 +158,6 @@ class UrlPattern {
 // they become "*"; a missing, empty or "/" pathname becomes "*". So "https://game.example/*"
 // and "https://game.example" both cover every page of that origin with any query and
 // fragment, while scheme, host and port must match exactly as written.
-Result<UrlPattern> compile_scope_pattern(std::string_view pattern, Options options = {});
+base::Result<UrlPattern> compile_scope_pattern(std::string_view pattern, Options options = {});
 
 }  // namespace velkaris::urlpattern

@@ -39,7 +39,7 @@ TEST(PatternSource, GeneratesRegexpAndNormalisedPattern) {
   };
   for (const SourceCase& c : cases) {
     const auto parts = parse_pattern_string(c.pattern, PatternOptions::pathname(), nullptr);
-    ASSERT_TRUE(parts.ok()) << c.pattern << ": " << parts.error();
+    ASSERT_TRUE(parts.ok()) << c.pattern << ": " << parts.error().message;
     EXPECT_EQ(generate_regexp(parts.value(), PatternOptions::pathname()).source, c.regexp)
         << c.pattern;
     EXPECT_EQ(generate_pattern_string(parts.value(), PatternOptions::pathname()), c.pattern_string)
@@ -83,7 +83,7 @@ TEST(PatternSource, RejectsBadPatterns) {
   for (const auto& c : cases) {
     const auto parts = parse_pattern_string(c.pattern, PatternOptions::pathname(), nullptr);
     ASSERT_FALSE(parts.ok()) << c.pattern;
-    EXPECT_NE(parts.error().find(c.message), std::string::npos) << parts.error();
+    EXPECT_NE(parts.error().message.find(c.message), std::string::npos) << parts.error().message;
   }
 }
 

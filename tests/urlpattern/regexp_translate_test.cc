@@ -21,8 +21,8 @@ class RegexpSemanticsTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(RegexpSemanticsTest, MatchesLikeScriptEngines) {
   const MatchCase& c = GetParam();
-  const Result<Regex> regex = Regex::compile(std::string("^(?:") + c.regexp + ")$", false);
-  ASSERT_TRUE(regex.ok()) << c.regexp << ": " << regex.error();
+  const base::Result<Regex> regex = Regex::compile(std::string("^(?:") + c.regexp + ")$", false);
+  ASSERT_TRUE(regex.ok()) << c.regexp << ": " << regex.error().message;
   EXPECT_EQ(regex->match(c.subject), c.matches) << c.regexp << " on \"" << c.subject << "\"";
 }
 
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegexpTranslation, OptionalIterationThatMatchesNothingLeavesGroupUnset) {
   // Script engines reject the empty iteration, so the group stays undefined; PCRE2 alone
   // would report it as "".
-  const Result<Regex> regex = Regex::compile("^(a*)?(b*)$", false);
-  ASSERT_TRUE(regex.ok()) << regex.error();
+  const base::Result<Regex> regex = Regex::compile("^(a*)?(b*)$", false);
+  ASSERT_TRUE(regex.ok()) << regex.error().message;
   std::vector<std::optional<std::string_view>> groups;
   ASSERT_TRUE(regex->match("bb", &groups));
   ASSERT_EQ(groups.size(), 2u);
@@ -75,8 +75,8 @@ TEST(RegexpTranslation, OptionalIterationThatMatchesNothingLeavesGroupUnset) {
 }
 
 TEST(RegexpTranslation, IgnoreCaseFoldsUnicode) {
-  const Result<Regex> regex = Regex::compile("^(?:stra\\u00dfe|\u00e9t\u00e9)$", true);
-  ASSERT_TRUE(regex.ok()) << regex.error();
+  const base::Result<Regex> regex = Regex::compile("^(?:stra\\u00dfe|\u00e9t\u00e9)$", true);
+  ASSERT_TRUE(regex.ok()) << regex.error().message;
   EXPECT_TRUE(regex->match("STRA\u00dfE"));
   EXPECT_TRUE(regex->match("\u00c9T\u00c9"));
 }
@@ -91,7 +91,7 @@ TEST(RegexpTranslation, RejectsWhatScriptSyntaxRejects) {
       "(a",      "\\p{Lu",  "a{99999}",    "[\\1]",     "\\",
   };
   for (const char* regexp : bad) {
-    const Result<std::string> translated = translate_regexp(regexp);
+    const base::Result<std::string> translated = translate_regexp(regexp);
     EXPECT_FALSE(translated.ok()) << regexp << " -> " << (translated.ok() ? *translated : "");
   }
 }
@@ -101,16 +101,16 @@ TEST(RegexpTranslation, RefusesDeepNestingInsteadOfRecursing) {
   for (int i = 0; i < 10000; ++i) deep += "(?:";
   deep += "a";
   for (int i = 0; i < 10000; ++i) deep += ")";
-  const Result<std::string> translated = translate_regexp(deep);
+  const base::Result<std::string> translated = translate_regexp(deep);
   ASSERT_FALSE(translated.ok());
-  EXPECT_NE(translated.error().find("Nested too deeply"), std::string::npos);
+  EXPECT_NE(translated.error().message.find("Nested too deeply"), std::string::npos);
 
   std::string classes(10000, '[');
   EXPECT_FALSE(translate_regexp(classes).ok());
 }
 
 TEST(RegexpTranslation, BacktrackingLimitEndsPathologicalMatches) {
-  const Result<Regex> regex = Regex::compile("^((?:a+)+)b$", false);
+  const base::Result<Regex> regex = Regex::compile("^((?:a+)+)b$", false);
   ASSERT_TRUE(regex.ok());
   // Exponential in the subject length without a limit; the limit makes it "no match".
   EXPECT_FALSE(regex->match(std::string(5000, 'a')));

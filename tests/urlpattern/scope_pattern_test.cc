@@ -19,8 +19,8 @@ class ScopeTableTest : public testing::TestWithParam<ScopeCase> {};
 
 TEST_P(ScopeTableTest, AllowsOnlyTheNamedOrigin) {
   const ScopeCase& c = GetParam();
-  const Result<UrlPattern> scope = compile_scope_pattern(c.scope);
-  ASSERT_TRUE(scope.ok()) << scope.error();
+  const base::Result<UrlPattern> scope = compile_scope_pattern(c.scope);
+  ASSERT_TRUE(scope.ok()) << scope.error().message;
   EXPECT_EQ(scope->test(c.url), c.allowed) << c.scope << " vs " << c.url;
   // A parsed URL is judged the same way as its string.
   if (const auto parsed = url::Url::parse(c.url)) {
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"https://*.game.example/*", "https://game.example.evil.com/", false}));
 
 TEST(ScopePattern, WidensOnlyTheUnwrittenComponents) {
-  const Result<UrlPattern> scope = compile_scope_pattern("https://game.example/*");
-  ASSERT_TRUE(scope.ok()) << scope.error();
+  const base::Result<UrlPattern> scope = compile_scope_pattern("https://game.example/*");
+  ASSERT_TRUE(scope.ok()) << scope.error().message;
   EXPECT_EQ(scope->protocol(), "https");
   EXPECT_EQ(scope->hostname(), "game.example");
   EXPECT_EQ(scope->port(), "");
@@ -73,23 +73,23 @@ TEST(ScopePattern, WidensOnlyTheUnwrittenComponents) {
   EXPECT_EQ(scope->search(), "*");
   EXPECT_EQ(scope->hash(), "*");
 
-  const Result<UrlPattern> root = compile_scope_pattern("https://game.example/");
-  ASSERT_TRUE(root.ok()) << root.error();
+  const base::Result<UrlPattern> root = compile_scope_pattern("https://game.example/");
+  ASSERT_TRUE(root.ok()) << root.error().message;
   EXPECT_EQ(root->pathname(), "*");
 
   // The plain constructor keeps the written "/" and the empty query.
-  const Result<UrlPattern> plain = UrlPattern::compile("https://game.example/?");
-  ASSERT_TRUE(plain.ok()) << plain.error();
+  const base::Result<UrlPattern> plain = UrlPattern::compile("https://game.example/?");
+  ASSERT_TRUE(plain.ok()) << plain.error().message;
   EXPECT_EQ(plain->pathname(), "/");
   EXPECT_EQ(plain->search(), "");
 }
 
 TEST(ScopePattern, RejectsScopesWithoutAnOrigin) {
   for (const char* bad : {"/vlks/*", "game.example/*", "", "https://game.example/:a/:a"}) {
-    const Result<UrlPattern> scope = compile_scope_pattern(bad);
+    const base::Result<UrlPattern> scope = compile_scope_pattern(bad);
     EXPECT_FALSE(scope.ok()) << bad;
     if (!scope.ok()) {
-      EXPECT_FALSE(scope.error().empty());
+      EXPECT_FALSE(scope.error().message.empty());
     }
   }
 }

@@ -41,7 +41,7 @@ TEST(Tokenizer, SplitsPatternText) {
   };
   for (const TokenCase& c : cases) {
     const auto tokens = tokenize(c.input, TokenizePolicy::kStrict);
-    ASSERT_TRUE(tokens.ok()) << c.input << ": " << tokens.error();
+    ASSERT_TRUE(tokens.ok()) << c.input << ": " << tokens.error().message;
     EXPECT_EQ(render(tokens.value()), c.tokens) << c.input;
   }
 }
@@ -71,7 +71,8 @@ TEST(Tokenizer, StrictPolicyRejectsMalformedConstructs) {
     const auto tokens = tokenize(input, TokenizePolicy::kStrict);
     EXPECT_FALSE(tokens.ok()) << input;
     if (!tokens.ok()) {
-      EXPECT_NE(tokens.error().find("at index"), std::string::npos) << tokens.error();
+      EXPECT_NE(tokens.error().message.find("at index"), std::string::npos)
+          << tokens.error().message;
     }
   }
 }

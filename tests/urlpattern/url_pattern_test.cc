@@ -14,8 +14,8 @@ namespace velkaris::urlpattern {
 namespace {
 
 UrlPattern must_compile(std::string_view pattern, Options options = {}) {
-  Result<UrlPattern> result = UrlPattern::compile(pattern, options);
-  EXPECT_TRUE(result.ok()) << pattern << ": " << (result.ok() ? "" : result.error());
+  base::Result<UrlPattern> result = UrlPattern::compile(pattern, options);
+  EXPECT_TRUE(result.ok()) << pattern << ": " << (result.ok() ? "" : result.error().message);
   return std::move(result).value();
 }
 
@@ -93,8 +93,9 @@ TEST(UrlPattern, RelativeInputsResolveAgainstTheirBase) {
 }
 
 TEST(UrlPattern, BaseUrlFillsInComponentsOfTheConstructorString) {
-  const Result<UrlPattern> pattern = UrlPattern::compile("/api/:v/*", "https://game.example:8443");
-  ASSERT_TRUE(pattern.ok()) << pattern.error();
+  const base::Result<UrlPattern> pattern =
+      UrlPattern::compile("/api/:v/*", "https://game.example:8443");
+  ASSERT_TRUE(pattern.ok()) << pattern.error().message;
   EXPECT_EQ(pattern->protocol(), "https");
   EXPECT_EQ(pattern->hostname(), "game.example");
   EXPECT_EQ(pattern->port(), "8443");
@@ -132,10 +133,10 @@ TEST(UrlPattern, CompileErrorsExplainTheProblem) {
       {"https://a.example/\xff", "not valid UTF-8"},
   };
   for (const auto& c : cases) {
-    const Result<UrlPattern> result = UrlPattern::compile(c.pattern);
+    const base::Result<UrlPattern> result = UrlPattern::compile(c.pattern);
     ASSERT_FALSE(result.ok()) << c.pattern;
-    EXPECT_NE(result.error().find(c.message), std::string::npos)
-        << c.pattern << " gave: " << result.error();
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos)
+        << c.pattern << " gave: " << result.error().message;
   }
   EXPECT_FALSE(UrlPattern::compile("/a", "not a url").ok());
   Init bad;
@@ -147,24 +148,24 @@ TEST(UrlPattern, HostileInputFailsCleanly) {
   // Groups do not nest, so deep nesting is a plain syntax error, not a deep recursion.
   const std::string nested =
       "https://a.example/" + std::string(10000, '{') + "x" + std::string(10000, '}');
-  const Result<UrlPattern> deep = UrlPattern::compile(nested);
+  const base::Result<UrlPattern> deep = UrlPattern::compile(nested);
   ASSERT_FALSE(deep.ok());
-  EXPECT_NE(deep.error().find("cannot be nested"), std::string::npos);
-  EXPECT_LT(deep.error().size(), 300u);  // the message quotes only the start of the pattern
+  EXPECT_NE(deep.error().message.find("cannot be nested"), std::string::npos);
+  EXPECT_LT(deep.error().message.size(), 300u);  // the message quotes only the start of the pattern
 
   const std::string huge = "https://a.example/" + std::string(1 << 20, 'a');
-  const Result<UrlPattern> big = UrlPattern::compile(huge);
+  const base::Result<UrlPattern> big = UrlPattern::compile(huge);
   ASSERT_FALSE(big.ok());
-  EXPECT_NE(big.error().find("too long"), std::string::npos);
+  EXPECT_NE(big.error().message.find("too long"), std::string::npos);
   Init huge_parts;
   huge_parts.pathname = std::string(1 << 20, '*');
   EXPECT_FALSE(UrlPattern::compile(huge_parts).ok());
 
   std::string many_groups = "https://a.example";
   for (int i = 0; i < 2000; ++i) many_groups += "/:g" + std::to_string(i);
-  const Result<UrlPattern> groups = UrlPattern::compile(many_groups);
+  const base::Result<UrlPattern> groups = UrlPattern::compile(many_groups);
   ASSERT_FALSE(groups.ok());
-  EXPECT_NE(groups.error().find("Too many groups"), std::string::npos);
+  EXPECT_NE(groups.error().message.find("Too many groups"), std::string::npos);
 
   std::string deep_regexp = "https://a.example/(";
   for (int i = 0; i < 5000; ++i) deep_regexp += "(?:";
@@ -174,8 +175,8 @@ TEST(UrlPattern, HostileInputFailsCleanly) {
 
 TEST(UrlPattern, NulBytesAndInvalidUtf8AreHandled) {
   const std::string with_nul("https://a.example/a\0b", 21);
-  const Result<UrlPattern> pattern = UrlPattern::compile(with_nul);
-  ASSERT_TRUE(pattern.ok()) << pattern.error();
+  const base::Result<UrlPattern> pattern = UrlPattern::compile(with_nul);
+  ASSERT_TRUE(pattern.ok()) << pattern.error().message;
   EXPECT_EQ(pattern->pathname(), "/a%00b");
   EXPECT_TRUE(pattern->test(std::string("https://a.example/a\0b", 21)));
   EXPECT_FALSE(pattern->test("https://a.example/ab"));

@@ -121,7 +121,7 @@ Init to_init(const json& object) {
 }
 
 // Compiles per the constructor arguments; nothing when the call cannot be made in C++.
-std::optional<Result<UrlPattern>> construct(const json& args) {
+std::optional<base::Result<UrlPattern>> construct(const json& args) {
   Options options;
   if (!args.empty() && args.back().is_object() && args.size() >= 2) {
     options.ignore_case = args.back().value("ignoreCase", false);
@@ -235,14 +235,14 @@ std::string check_component(const json& entry, Component component, const Compon
 std::string run_entry(const json& entry) {
   const json& args = entry.at("pattern");
   const json expected_obj = entry.value("expected_obj", json::object());
-  std::optional<Result<UrlPattern>> compiled = construct(args);
+  std::optional<base::Result<UrlPattern>> compiled = construct(args);
   if (!compiled) {
     return expected_obj == "error" ? "" : "arguments not expressible but success expected";
   }
   if (expected_obj == "error") {
     return compiled->ok() ? "compiled, expected an error" : "";
   }
-  if (!compiled->ok()) return "compile error: " + compiled->error();
+  if (!compiled->ok()) return "compile error: " + compiled->error().message;
   const UrlPattern& pattern = compiled->value();
   for (Component c : kAllComponents) {
     const std::string name(component_name(c));

@@ -11,7 +11,7 @@ namespace velkaris::url_tool {
 int pattern_command(std::string_view pattern, std::string_view url) {
   const auto compiled = urlpattern::UrlPattern::compile(pattern);
   if (!compiled) {
-    std::fprintf(stderr, "velkaris-url: invalid pattern: %s\n", compiled.error().c_str());
+    std::fprintf(stderr, "velkaris-url: invalid pattern: %s\n", compiled.error().message.c_str());
     return 2;
   }
   // An unparsable URL is simply not matched.

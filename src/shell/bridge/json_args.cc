@@ -60,23 +60,19 @@ Result<const Json*> Args::find(std::string_view key) const {
 }
 
 Result<std::string> Args::string(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  if (!(*found)->is_string()) return mismatch(key, **found, "a string");
-  return (*found)->get<std::string>();
+  const Json* found = VELKARIS_TRY(find(key));
+  if (!found->is_string()) return mismatch(key, *found, "a string");
+  return found->get<std::string>();
 }
 
 Result<bool> Args::boolean(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  if (!(*found)->is_boolean()) return mismatch(key, **found, "a boolean");
-  return (*found)->get<bool>();
+  const Json* found = VELKARIS_TRY(find(key));
+  if (!found->is_boolean()) return mismatch(key, *found, "a boolean");
+  return found->get<bool>();
 }
 
 Result<std::int64_t> Args::integer(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  const Json& v = **found;
+  const Json& v = *VELKARIS_TRY(find(key));
   if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
   if (v.is_number_unsigned() &&
       v.get<std::uint64_t>() <=
@@ -94,40 +90,31 @@ Result<std::int64_t> Args::integer(std::string_view key) const {
 }
 
 Result<double> Args::number(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  if (!(*found)->is_number()) return mismatch(key, **found, "a number");
-  return (*found)->get<double>();
+  const Json* found = VELKARIS_TRY(find(key));
+  if (!found->is_number()) return mismatch(key, *found, "a number");
+  return found->get<double>();
 }
 
 Result<Json> Args::array(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  if (!(*found)->is_array()) return mismatch(key, **found, "a sequence");
-  return **found;
+  const Json* found = VELKARIS_TRY(find(key));
+  if (!found->is_array()) return mismatch(key, *found, "a sequence");
+  return *found;
 }
 
 Result<Json> Args::object(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  if (!(*found)->is_object()) return mismatch(key, **found, "a map");
-  return **found;
+  const Json* found = VELKARIS_TRY(find(key));
+  if (!found->is_object()) return mismatch(key, *found, "a map");
+  return *found;
 }
 
-Result<Json> Args::value(std::string_view key) const {
-  auto found = find(key);
-  if (!found) return found.error();
-  return **found;
-}
+Result<Json> Args::value(std::string_view key) const { return *VELKARIS_TRY(find(key)); }
 
 namespace {
 
 template <class T, class Read>
 Result<std::optional<T>> optional_of(const Args& args, std::string_view key, Read read) {
   if (!args.has(key)) return std::optional<T>();
-  Result<T> value = read(key);
-  if (!value) return value.error();
-  return std::optional<T>(std::move(*value));
+  return std::optional<T>(VELKARIS_TRY(read(key)));
 }
 
 }  // namespace

@@ -53,9 +53,4 @@ void add_resource_operations(OperationTable& table);  // image, menu, tray, reso
 Json position_json(std::int32_t x, std::int32_t y);
 Json size_json(std::uint32_t width, std::uint32_t height);
 
-// Ends the operation with the error of a failed step.
-#define VELKARIS_TRY(var, expr) \
-  auto var = (expr);            \
-  if (!var) return var.error()
-
 }  // namespace velkaris::shell::bridge

@@ -20,8 +20,8 @@ Json monitor_json(const Monitor& monitor) {
 template <class Read>
 Operation window_read(Read read) {
   return [read](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(info, call.backend().window_info(call.window()));
-    return read(*info);
+    auto info = VELKARIS_TRY(call.backend().window_info(call.window()));
+    return read(info);
   };
 }
 
@@ -59,9 +59,9 @@ void add_app_operations(OperationTable& t) {
 
 void add_window_operations(OperationTable& t) {
   t["window|available_monitors"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(monitors, call.backend().available_monitors());
+    auto monitors = VELKARIS_TRY(call.backend().available_monitors());
     Json list = Json::array();
-    for (const Monitor& monitor : *monitors) list.push_back(monitor_json(monitor));
+    for (const Monitor& monitor : monitors) list.push_back(monitor_json(monitor));
     return list;
   };
   t["window|current_monitor"] = [](OperationCall& call) -> Result<Json> {
@@ -71,23 +71,23 @@ void add_window_operations(OperationTable& t) {
     return monitor_json(*monitor);
   };
   t["window|primary_monitor"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(monitor, call.backend().primary_monitor());
-    return *monitor ? monitor_json(**monitor) : Json(nullptr);
+    auto monitor = VELKARIS_TRY(call.backend().primary_monitor());
+    return monitor ? monitor_json(*monitor) : Json(nullptr);
   };
   t["window|monitor_from_point"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(x, call.args.number("x"));
-    VELKARIS_TRY(y, call.args.number("y"));
-    VELKARIS_TRY(monitors, call.backend().available_monitors());
-    for (const Monitor& monitor : *monitors) {
-      if (contains(monitor, static_cast<std::int64_t>(*x), static_cast<std::int64_t>(*y))) {
+    auto x = VELKARIS_TRY(call.args.number("x"));
+    auto y = VELKARIS_TRY(call.args.number("y"));
+    auto monitors = VELKARIS_TRY(call.backend().available_monitors());
+    for (const Monitor& monitor : monitors) {
+      if (contains(monitor, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y))) {
         return monitor_json(monitor);
       }
     }
     return Json(nullptr);
   };
   t["window|cursor_position"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(position, call.backend().cursor_position());
-    return position_json(position->x, position->y);
+    auto position = VELKARIS_TRY(call.backend().cursor_position());
+    return position_json(position.x, position.y);
   };
   t["window|inner_position"] = window_read(
       [](const WindowInfo& w) { return position_json(w.inner_position.x, w.inner_position.y); });
@@ -113,48 +113,48 @@ void add_window_operations(OperationTable& t) {
   t["window|is_visible"] = window_read([](const WindowInfo& w) { return Json(w.visible); });
 
   t["window|toggle_maximize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(info, call.backend().window_info(call.window()));
-    if (info->maximized) {
-      VELKARIS_TRY(done, call.backend().unmaximize(call.window()));
+    auto info = VELKARIS_TRY(call.backend().window_info(call.window()));
+    if (info.maximized) {
+      VELKARIS_TRY(call.backend().unmaximize(call.window()));
       return Json(nullptr);
     }
     // The player cannot maximise a window whose maximise button is off, and nor can a page.
-    if (!info->maximizable) {
+    if (!info.maximizable) {
       return make_error("window \"" + call.window() + "\" is not maximizable");
     }
-    VELKARIS_TRY(done, call.backend().maximize(call.window()));
+    VELKARIS_TRY(call.backend().maximize(call.window()));
     return Json(nullptr);
   };
   t["window|set_title"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(title, call.args.string("title"));
-    VELKARIS_TRY(done, call.backend().set_title(call.window(), *title));
+    auto title = VELKARIS_TRY(call.args.string("title"));
+    VELKARIS_TRY(call.backend().set_title(call.window(), title));
     return Json(nullptr);
   };
 
   // Refused to pages by the permission set; present so that they are refused, not unknown.
   t["window|set_fullscreen"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(value, call.args.boolean("value"));
-    VELKARIS_TRY(done, call.backend().set_fullscreen(call.window(), *value));
+    auto value = VELKARIS_TRY(call.args.boolean("value"));
+    VELKARIS_TRY(call.backend().set_fullscreen(call.window(), value));
     return Json(nullptr);
   };
   t["window|show"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().show(call.window()));
+    VELKARIS_TRY(call.backend().show(call.window()));
     return Json(nullptr);
   };
   t["window|hide"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().hide(call.window()));
+    VELKARIS_TRY(call.backend().hide(call.window()));
     return Json(nullptr);
   };
   t["window|close"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().close_window(call.window()));
+    VELKARIS_TRY(call.backend().close_window(call.window()));
     return Json(nullptr);
   };
   t["window|maximize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().maximize(call.window()));
+    VELKARIS_TRY(call.backend().maximize(call.window()));
     return Json(nullptr);
   };
   t["window|unmaximize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().unmaximize(call.window()));
+    VELKARIS_TRY(call.backend().unmaximize(call.window()));
     return Json(nullptr);
   };
   for (const char* name : {"window|create",
@@ -183,15 +183,15 @@ void add_window_operations(OperationTable& t) {
 
 void add_webview_operations(OperationTable& t) {
   t["webview|position"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(bounds, call.backend().webview_bounds(call.call.webview_label));
-    return position_json(bounds->position.x, bounds->position.y);
+    auto bounds = VELKARIS_TRY(call.backend().webview_bounds(call.call.webview_label));
+    return position_json(bounds.position.x, bounds.position.y);
   };
   t["webview|size"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(bounds, call.backend().webview_bounds(call.call.webview_label));
-    return size_json(bounds->size.width, bounds->size.height);
+    auto bounds = VELKARIS_TRY(call.backend().webview_bounds(call.call.webview_label));
+    return size_json(bounds.size.width, bounds.size.height);
   };
   t["webview|toggle_devtools"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(done, call.backend().toggle_devtools(call.call.webview_label));
+    VELKARIS_TRY(call.backend().toggle_devtools(call.call.webview_label));
     return Json(nullptr);
   };
   // Refused to pages by the permission set; present so that they are refused, not unknown.

@@ -17,45 +17,45 @@ Result<void> need_dialog_service(OperationCall& call) {
 }
 
 Result<DialogIcon> icon_of(OperationCall& call) {
-  VELKARIS_TRY(kind, call.args.optional_string("kind"));
-  if (!*kind || **kind == "info") return DialogIcon::kInfo;
-  if (**kind == "warning") return DialogIcon::kWarning;
-  if (**kind == "error") return DialogIcon::kError;
+  auto kind = VELKARIS_TRY(call.args.optional_string("kind"));
+  if (!kind || *kind == "info") return DialogIcon::kInfo;
+  if (*kind == "warning") return DialogIcon::kWarning;
+  if (*kind == "error") return DialogIcon::kError;
   return call.args.error(
-      "kind", "unknown variant `" + **kind + "`, expected one of `info`, `warning`, `error`");
+      "kind", "unknown variant `" + *kind + "`, expected one of `info`, `warning`, `error`");
 }
 
 // A message dialog with the page's texts; true when the accepting button was pressed.
 Result<Json> message_dialog(OperationCall& call, std::optional<std::string> default_ok,
                             std::optional<std::string> default_cancel, const char* ok_key,
                             const char* cancel_key) {
-  VELKARIS_TRY(service, need_dialog_service(call));
-  VELKARIS_TRY(text, call.args.string("message"));
-  VELKARIS_TRY(title, call.args.optional_string("title"));
-  VELKARIS_TRY(icon, icon_of(call));
-  VELKARIS_TRY(ok, call.args.optional_string(ok_key));
-  VELKARIS_TRY(cancel, call.args.optional_string(cancel_key));
+  VELKARIS_TRY(need_dialog_service(call));
+  auto text = VELKARIS_TRY(call.args.string("message"));
+  auto title = VELKARIS_TRY(call.args.optional_string("title"));
+  auto icon = VELKARIS_TRY(icon_of(call));
+  auto ok = VELKARIS_TRY(call.args.optional_string(ok_key));
+  auto cancel = VELKARIS_TRY(call.args.optional_string(cancel_key));
   MessageDialog dialog;
-  dialog.title = title->value_or(call.runtime.context().config.product_name);
-  dialog.text = *text;
-  dialog.icon = *icon;
-  dialog.ok_label = *ok ? *ok : default_ok;
-  dialog.cancel_label = *cancel ? *cancel : default_cancel;
-  VELKARIS_TRY(accepted, call.runtime.message_dialog(dialog));
-  return Json(*accepted);
+  dialog.title = title.value_or(call.runtime.context().config.product_name);
+  dialog.text = text;
+  dialog.icon = icon;
+  dialog.ok_label = ok ? ok : default_ok;
+  dialog.cancel_label = cancel ? cancel : default_cancel;
+  auto accepted = VELKARIS_TRY(call.runtime.message_dialog(dialog));
+  return Json(accepted);
 }
 
 Result<std::vector<FileFilter>> filters_of(OperationCall& call) {
-  VELKARIS_TRY(list, call.args.optional_array("filters"));
+  auto list = VELKARIS_TRY(call.args.optional_array("filters"));
   std::vector<FileFilter> filters;
-  if (!*list) return filters;
-  for (const Json& entry : **list) {
+  if (!list) return filters;
+  for (const Json& entry : *list) {
     if (!entry.is_object()) return call.args.error("filters", "each filter must be a map");
     const Args filter_args(call.args.command(), &entry);
-    VELKARIS_TRY(name, filter_args.string("name"));
-    VELKARIS_TRY(extensions, filter_args.array("extensions"));
-    FileFilter filter{*name, {}};
-    for (const Json& extension : *extensions) {
+    auto name = VELKARIS_TRY(filter_args.string("name"));
+    auto extensions = VELKARIS_TRY(filter_args.array("extensions"));
+    FileFilter filter{name, {}};
+    for (const Json& extension : extensions) {
       if (!extension.is_string()) {
         return call.args.error("filters", "extensions must be strings");
       }
@@ -69,17 +69,17 @@ Result<std::vector<FileFilter>> filters_of(OperationCall& call) {
 Result<FileDialog> file_dialog(OperationCall& call, FileDialog::Kind kind) {
   FileDialog dialog;
   dialog.kind = kind;
-  VELKARIS_TRY(title, call.args.optional_string("title"));
-  VELKARIS_TRY(default_path, call.args.optional_string("default_path"));
-  VELKARIS_TRY(filters, filters_of(call));
-  dialog.title = title->value_or(call.runtime.context().config.product_name);
-  dialog.default_path = *default_path;
-  dialog.filters = std::move(*filters);
+  auto title = VELKARIS_TRY(call.args.optional_string("title"));
+  auto default_path = VELKARIS_TRY(call.args.optional_string("default_path"));
+  auto filters = VELKARIS_TRY(filters_of(call));
+  dialog.title = title.value_or(call.runtime.context().config.product_name);
+  dialog.default_path = default_path;
+  dialog.filters = std::move(filters);
   if (kind == FileDialog::Kind::kOpen) {
-    VELKARIS_TRY(multiple, call.args.optional_boolean("multiple"));
-    VELKARIS_TRY(directory, call.args.optional_boolean("directory"));
-    dialog.multiple = multiple->value_or(false);
-    dialog.directory = directory->value_or(false);
+    auto multiple = VELKARIS_TRY(call.args.optional_boolean("multiple"));
+    auto directory = VELKARIS_TRY(call.args.optional_boolean("directory"));
+    dialog.multiple = multiple.value_or(false);
+    dialog.directory = directory.value_or(false);
   }
   return dialog;
 }
@@ -97,19 +97,19 @@ void add_dialog_operations(OperationTable& t) {
     return message_dialog(call, "OK", "Cancel", "ok_label", "cancel_label");
   };
   t["dialog|open"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(service, need_dialog_service(call));
-    VELKARIS_TRY(dialog, file_dialog(call, FileDialog::Kind::kOpen));
-    VELKARIS_TRY(chosen, call.backend().show_file_dialog(*dialog));
-    if (!*chosen) return Json(nullptr);
-    if (!dialog->multiple) return (*chosen)->empty() ? Json(nullptr) : Json((*chosen)->front());
-    return Json(**chosen);
+    VELKARIS_TRY(need_dialog_service(call));
+    auto dialog = VELKARIS_TRY(file_dialog(call, FileDialog::Kind::kOpen));
+    auto chosen = VELKARIS_TRY(call.backend().show_file_dialog(dialog));
+    if (!chosen) return Json(nullptr);
+    if (!dialog.multiple) return chosen->empty() ? Json(nullptr) : Json(chosen->front());
+    return Json(*chosen);
   };
   t["dialog|save"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(service, need_dialog_service(call));
-    VELKARIS_TRY(dialog, file_dialog(call, FileDialog::Kind::kSave));
-    VELKARIS_TRY(chosen, call.backend().show_file_dialog(*dialog));
-    if (!*chosen || (*chosen)->empty()) return Json(nullptr);
-    return Json((*chosen)->front());
+    VELKARIS_TRY(need_dialog_service(call));
+    auto dialog = VELKARIS_TRY(file_dialog(call, FileDialog::Kind::kSave));
+    auto chosen = VELKARIS_TRY(call.backend().show_file_dialog(dialog));
+    if (!chosen || chosen->empty()) return Json(nullptr);
+    return Json(chosen->front());
   };
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 // Event names: letters, digits, "-", "/", ":" and "_", as listeners in every page can rely on.
 Result<std::string> event_name(OperationCall& call) {
-  VELKARIS_TRY(name, call.args.string("event"));
-  const bool valid = !name->empty() && std::all_of(name->begin(), name->end(), [](char c) {
+  auto name = VELKARIS_TRY(call.args.string("event"));
+  const bool valid = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '/' || c == ':' || c == '_';
   });
@@ -20,7 +20,7 @@ Result<std::string> event_name(OperationCall& call) {
                            "event names must be non-empty and hold only letters, "
                            "digits, `-`, `/`, `:` and `_`");
   }
-  return *name;
+  return name;
 }
 
 void forget_gone_frames(HostState& state) {
@@ -47,56 +47,56 @@ Result<Json> payload_of(OperationCall& call) {
 
 void add_event_operations(OperationTable& t) {
   t["event|listen"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(event, event_name(call));
+    auto event = VELKARIS_TRY(event_name(call));
     if (!call.call.frame) return make_error("the calling frame cannot receive events");
     forget_gone_frames(call.state);
     if (call.state.listeners.size() >= kMaxListeners) {
       return make_error("too many event listeners (" + std::to_string(kMaxListeners) + ")");
     }
-    EventListener listener{call.state.take_id(), *event, call.call.window_label,
+    EventListener listener{call.state.take_id(), event, call.call.window_label,
                            call.call.webview_label, call.call.frame};
     call.state.listeners.push_back(listener);
     return Json(listener.id);
   };
   t["event|unlisten"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(event, event_name(call));
-    VELKARIS_TRY(id, call.args.integer("id"));
+    auto event = VELKARIS_TRY(event_name(call));
+    auto id = VELKARIS_TRY(call.args.integer("id"));
     // A frame removes its own listeners only.
     std::erase_if(call.state.listeners, [&](const EventListener& l) {
-      return static_cast<std::int64_t>(l.id) == *id && l.event == *event &&
+      return static_cast<std::int64_t>(l.id) == id && l.event == event &&
              l.frame.lock() == call.call.frame;
     });
     return Json(nullptr);
   };
   t["event|emit"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(event, event_name(call));
-    VELKARIS_TRY(payload, payload_of(call));
-    deliver(call.state, *event, *payload, [](const EventListener&) { return true; });
+    auto event = VELKARIS_TRY(event_name(call));
+    auto payload = VELKARIS_TRY(payload_of(call));
+    deliver(call.state, event, payload, [](const EventListener&) { return true; });
     return Json(nullptr);
   };
   t["event|emit_to"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(event, event_name(call));
-    VELKARIS_TRY(payload, payload_of(call));
-    VELKARIS_TRY(target, call.args.value("target"));
+    auto event = VELKARIS_TRY(event_name(call));
+    auto payload = VELKARIS_TRY(payload_of(call));
+    auto target = VELKARIS_TRY(call.args.value("target"));
     // A target is a label, or {"kind": "Window" | "Webview" | "Any", "label": ...}.
     std::string kind = "Any";
     std::string label;
-    if (target->is_string()) {
-      label = target->get<std::string>();
-    } else if (target->is_object()) {
-      const Args target_args(call.args.command(), &*target);
-      VELKARIS_TRY(target_label, target_args.string("label"));
-      VELKARIS_TRY(target_kind, target_args.optional_string("kind"));
-      label = *target_label;
-      kind = target_kind->value_or("Any");
+    if (target.is_string()) {
+      label = target.get<std::string>();
+    } else if (target.is_object()) {
+      const Args target_args(call.args.command(), &target);
+      auto target_label = VELKARIS_TRY(target_args.string("label"));
+      auto target_kind = VELKARIS_TRY(target_args.optional_string("kind"));
+      label = target_label;
+      kind = target_kind.value_or("Any");
       if (kind != "Any" && kind != "Window" && kind != "Webview") {
         return call.args.error("target", "unknown target kind `" + kind + "`");
       }
     } else {
       return call.args.error(
-          "target", "invalid type: " + describe_value(*target) + ", expected a string or a map");
+          "target", "invalid type: " + describe_value(target) + ", expected a string or a map");
     }
-    deliver(call.state, *event, *payload, [&](const EventListener& l) {
+    deliver(call.state, event, payload, [&](const EventListener& l) {
       return ((kind == "Any" || kind == "Window") && l.window_label == label) ||
              ((kind == "Any" || kind == "Webview") && l.webview_label == label);
     });

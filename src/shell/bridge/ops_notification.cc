@@ -17,20 +17,20 @@ Result<void> need_service(OperationCall& call) {
 
 Result<Json> show(OperationCall& call, const Json& options) {
   const Args args(call.args.command(), &options);
-  VELKARIS_TRY(title, args.string("title"));
-  VELKARIS_TRY(body, args.optional_string("body"));
-  VELKARIS_TRY(icon, args.optional_string("icon"));
-  const Notification notification{*title, *body, *icon};
-  VELKARIS_TRY(id, call.backend().show_notification(notification));
-  call.state.notifications[*id] = ActiveNotification{*id, *title, body->value_or("")};
-  return Json(*id);
+  auto title = VELKARIS_TRY(args.string("title"));
+  auto body = VELKARIS_TRY(args.optional_string("body"));
+  auto icon = VELKARIS_TRY(args.optional_string("icon"));
+  const Notification notification{title, body, icon};
+  auto id = VELKARIS_TRY(call.backend().show_notification(notification));
+  call.state.notifications[id] = ActiveNotification{id, title, body.value_or("")};
+  return Json(id);
 }
 
 // Ids as a list of numbers, or of {"id": n} objects.
 Result<std::vector<std::uint32_t>> ids_of(OperationCall& call) {
-  VELKARIS_TRY(list, call.args.array("notifications"));
+  auto list = VELKARIS_TRY(call.args.array("notifications"));
   std::vector<std::uint32_t> ids;
-  for (const Json& entry : *list) {
+  for (const Json& entry : list) {
     const Json& id = entry.is_object() && entry.contains("id") ? entry["id"] : entry;
     if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
         id.get<std::int64_t>() > 0xFFFFFFFFll) {
@@ -45,14 +45,14 @@ Result<std::vector<std::uint32_t>> ids_of(OperationCall& call) {
 Result<Json> close_all(OperationCall& call, const std::vector<std::uint32_t>& ids) {
   for (std::uint32_t id : ids) {
     if (call.state.notifications.erase(id) == 0) continue;
-    VELKARIS_TRY(done, call.backend().close_notification(id));
+    VELKARIS_TRY(call.backend().close_notification(id));
   }
   return Json(nullptr);
 }
 
 Operation with_service(Operation operation) {
   return [operation](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(service, need_service(call));
+    VELKARIS_TRY(need_service(call));
     return operation(call);
   };
 }
@@ -63,16 +63,16 @@ void add_notification_operations(OperationTable& t) {
   const Operation notify = [](OperationCall& call) -> Result<Json> {
     // The arguments themselves, or wrapped as {"options": {...}}.
     if (call.args.has("options")) {
-      VELKARIS_TRY(options, call.args.object("options"));
-      return show(call, *options);
+      auto options = VELKARIS_TRY(call.args.object("options"));
+      return show(call, options);
     }
-    VELKARIS_TRY(title, call.args.string("title"));
+    auto title = VELKARIS_TRY(call.args.string("title"));
     Json options = Json::object();
-    options["title"] = *title;
+    options["title"] = title;
     for (const char* key : {"body", "icon"}) {
       if (call.args.has(key)) {
-        VELKARIS_TRY(value, call.args.value(key));
-        options[key] = *value;
+        auto value = VELKARIS_TRY(call.args.value(key));
+        options[key] = value;
       }
     }
     return show(call, options);
@@ -80,25 +80,25 @@ void add_notification_operations(OperationTable& t) {
   t["notification|notify"] = with_service(notify);
   t["notification|show"] = with_service(notify);
   t["notification|batch"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(list, call.args.array("notifications"));
+    auto list = VELKARIS_TRY(call.args.array("notifications"));
     Json ids = Json::array();
-    for (const Json& options : *list) {
+    for (const Json& options : list) {
       if (!options.is_object()) {
         return call.args.error("notifications",
                                "invalid type: " + describe_value(options) + ", expected a map");
       }
-      VELKARIS_TRY(id, show(call, options));
-      ids.push_back(*id);
+      auto id = VELKARIS_TRY(show(call, options));
+      ids.push_back(id);
     }
     return ids;
   });
   t["notification|cancel"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(ids, ids_of(call));
-    return close_all(call, *ids);
+    auto ids = VELKARIS_TRY(ids_of(call));
+    return close_all(call, ids);
   });
   t["notification|remove_active"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(ids, ids_of(call));
-    return close_all(call, *ids);
+    auto ids = VELKARIS_TRY(ids_of(call));
+    return close_all(call, ids);
   });
   t["notification|get_pending"] =
       with_service([](OperationCall&) -> Result<Json> { return Json::array(); });
@@ -116,24 +116,24 @@ void add_notification_operations(OperationTable& t) {
     t[name] = with_service([](OperationCall&) -> Result<Json> { return Json("granted"); });
   }
   t["notification|create_channel"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(id, call.args.string("id"));
-    VELKARIS_TRY(name, call.args.string("name"));
+    auto id = VELKARIS_TRY(call.args.string("id"));
+    auto name = VELKARIS_TRY(call.args.string("name"));
     if (call.state.notification_channels.size() >= kMaxResources) {
       return make_error("too many notification channels");
     }
-    Json channel = Json{{"id", *id}, {"name", *name}};
+    Json channel = Json{{"id", id}, {"name", name}};
     for (const char* key : {"description", "importance", "visibility", "sound", "vibration"}) {
       if (call.args.has(key)) {
-        VELKARIS_TRY(value, call.args.value(key));
-        channel[key] = *value;
+        auto value = VELKARIS_TRY(call.args.value(key));
+        channel[key] = value;
       }
     }
-    call.state.notification_channels[*id] = std::move(channel);
+    call.state.notification_channels[id] = std::move(channel);
     return Json(nullptr);
   });
   t["notification|delete_channel"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(id, call.args.string("id"));
-    call.state.notification_channels.erase(*id);
+    auto id = VELKARIS_TRY(call.args.string("id"));
+    call.state.notification_channels.erase(id);
     return Json(nullptr);
   });
   t["notification|list_channels"] = with_service([](OperationCall& call) -> Result<Json> {
@@ -142,8 +142,8 @@ void add_notification_operations(OperationTable& t) {
     return list;
   });
   t["notification|register_action_types"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(types, call.args.array("types"));
-    for (const Json& type : *types) {
+    auto types = VELKARIS_TRY(call.args.array("types"));
+    for (const Json& type : types) {
       if (!type.is_object() || !type.contains("id") || !type["id"].is_string()) {
         return call.args.error("types", "each action type needs a string `id`");
       }
@@ -155,12 +155,12 @@ void add_notification_operations(OperationTable& t) {
     return Json(nullptr);
   });
   t["notification|register_listener"] = with_service([](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(event, call.args.string("event"));
+    auto event = VELKARIS_TRY(call.args.string("event"));
     if (call.state.notification_listeners.size() >= kMaxListeners) {
       return make_error("too many notification listeners");
     }
     const std::uint64_t id = call.state.take_id();
-    call.state.notification_listeners[id] = *event;
+    call.state.notification_listeners[id] = event;
     return Json(id);
   });
 }

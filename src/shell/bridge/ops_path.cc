@@ -53,17 +53,17 @@ constexpr NamedBase kBases[] = {
 };
 
 Result<fs::path> base_directory(OperationCall& call) {
-  VELKARIS_TRY(name, call.args.string("directory"));
-  const std::string key = folded(*name);
+  auto name = VELKARIS_TRY(call.args.string("directory"));
+  const std::string key = folded(name);
   for (const NamedBase& base : kBases) {
     if (base.name != key) continue;
-    VELKARIS_TRY(path, call.backend().base_directory(base.base));
-    if (!base.app) return *path;
-    fs::path app = *path / call.runtime.context().config.identifier;
+    auto path = VELKARIS_TRY(call.backend().base_directory(base.base));
+    if (!base.app) return path;
+    fs::path app = path / call.runtime.context().config.identifier;
     if (!base.below_app.empty()) app /= base.below_app;
     return app;
   }
-  return call.args.error("directory", "unknown base directory `" + *name + "`");
+  return call.args.error("directory", "unknown base directory `" + name + "`");
 }
 
 // Lexical normalisation with the platform's separator and without a trailing one
@@ -82,15 +82,15 @@ std::string normalized(const fs::path& path) {
 
 void add_path_operations(OperationTable& t) {
   t["path|base_directory"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, base_directory(call));
-    return Json(path->string());
+    auto path = VELKARIS_TRY(base_directory(call));
+    return Json(path.string());
   };
   t["path|resolve_directory"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(base, base_directory(call));
-    VELKARIS_TRY(relative, call.args.optional_string("path"));
-    fs::path path = *base;
-    if (*relative && !(*relative)->empty()) {
-      const fs::path below(**relative);
+    auto base = VELKARIS_TRY(base_directory(call));
+    auto relative = VELKARIS_TRY(call.args.optional_string("path"));
+    fs::path path = base;
+    if (relative && !relative->empty()) {
+      const fs::path below(*relative);
       // Not only absolute paths: on Windows "/etc" and "D:etc" are not absolute, yet joining
       // either replaces the base's root.
       if (below.has_root_path()) {
@@ -101,9 +101,9 @@ void add_path_operations(OperationTable& t) {
     return Json(normalized(path));
   };
   t["path|join"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(parts, call.args.array("paths"));
+    auto parts = VELKARIS_TRY(call.args.array("paths"));
     fs::path path;
-    for (const Json& part : *parts) {
+    for (const Json& part : parts) {
       if (!part.is_string()) {
         return call.args.error("paths",
                                "invalid type: " + describe_value(part) + ", expected a string");
@@ -113,36 +113,36 @@ void add_path_operations(OperationTable& t) {
     return Json(normalized(path));
   };
   t["path|normalize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, call.args.string("path"));
-    return Json(normalized(*path));
+    auto path = VELKARIS_TRY(call.args.string("path"));
+    return Json(normalized(path));
   };
   t["path|dirname"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, call.args.string("path"));
-    const fs::path parent = fs::path(normalized(*path)).parent_path();
-    if (parent.empty()) return make_error("path \"" + *path + "\" has no parent");
+    auto path = VELKARIS_TRY(call.args.string("path"));
+    const fs::path parent = fs::path(normalized(path)).parent_path();
+    if (parent.empty()) return make_error("path \"" + path + "\" has no parent");
     return Json(parent.string());
   };
   t["path|basename"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, call.args.string("path"));
-    VELKARIS_TRY(ext, call.args.optional_string("ext"));
-    std::string name = fs::path(normalized(*path)).filename().string();
+    auto path = VELKARIS_TRY(call.args.string("path"));
+    auto ext = VELKARIS_TRY(call.args.optional_string("ext"));
+    std::string name = fs::path(normalized(path)).filename().string();
     if (name.empty() || name == "." || name == "..") {
-      return make_error("path \"" + *path + "\" has no base name");
+      return make_error("path \"" + path + "\" has no base name");
     }
-    if (*ext && name.size() > (*ext)->size() && name.ends_with(**ext)) {
-      name.resize(name.size() - (*ext)->size());
+    if (ext && name.size() > ext->size() && name.ends_with(*ext)) {
+      name.resize(name.size() - ext->size());
     }
     return Json(name);
   };
   t["path|extname"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, call.args.string("path"));
-    const std::string extension = fs::path(normalized(*path)).extension().string();
-    if (extension.size() <= 1) return make_error("path \"" + *path + "\" has no extension");
+    auto path = VELKARIS_TRY(call.args.string("path"));
+    const std::string extension = fs::path(normalized(path)).extension().string();
+    if (extension.size() <= 1) return make_error("path \"" + path + "\" has no extension");
     return Json(extension.substr(1));
   };
   t["path|is_absolute"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(path, call.args.string("path"));
-    return Json(fs::path(*path).is_absolute());
+    auto path = VELKARIS_TRY(call.args.string("path"));
+    return Json(fs::path(path).is_absolute());
   };
 }
 

@@ -24,8 +24,8 @@ void add_positioner_operations(OperationTable& t) {
     if (!call.runtime.has_service(Service::kPositioner)) {
       return make_error("the window positioning service is not registered");
     }
-    VELKARIS_TRY(name, call.args.string("position"));
-    const std::string place = folded(*name);
+    auto name = VELKARIS_TRY(call.args.string("position"));
+    const std::string place = folded(name);
     if (place.rfind("tray", 0) == 0) return not_supported("positions next to the tray icon");
     // Horizontal: 0 left, 1 centre, 2 right; vertical likewise.
     int h = -1;
@@ -39,17 +39,16 @@ void add_positioner_operations(OperationTable& t) {
     if (place == "leftcenter") h = 0, v = 1;
     if (place == "rightcenter") h = 2, v = 1;
     if (place == "center") h = 1, v = 1;
-    if (h < 0) return call.args.error("position", "unknown position `" + *name + "`");
-    VELKARIS_TRY(monitor, call.backend().current_monitor(call.window()));
-    VELKARIS_TRY(size, call.backend().outer_size(call.window()));
+    if (h < 0) return call.args.error("position", "unknown position `" + name + "`");
+    auto monitor = VELKARIS_TRY(call.backend().current_monitor(call.window()));
+    auto size = VELKARIS_TRY(call.backend().outer_size(call.window()));
     auto along = [](std::int32_t start, std::uint32_t room, std::uint32_t extent, int where) {
       const std::int64_t free = static_cast<std::int64_t>(room) - extent;
       return static_cast<std::int32_t>(start + (where == 0 ? 0 : where == 1 ? free / 2 : free));
     };
-    const PhysicalPosition position{
-        along(monitor->position.x, monitor->size.width, size->width, h),
-        along(monitor->position.y, monitor->size.height, size->height, v)};
-    VELKARIS_TRY(done, call.backend().set_position(call.window(), position));
+    const PhysicalPosition position{along(monitor.position.x, monitor.size.width, size.width, h),
+                                    along(monitor.position.y, monitor.size.height, size.height, v)};
+    VELKARIS_TRY(call.backend().set_position(call.window(), position));
     return Json(nullptr);
   };
 }

@@ -12,9 +12,9 @@ namespace velkaris::shell::bridge {
 namespace {
 
 Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = "rid") {
-  VELKARIS_TRY(rid, call.args.integer(key));
-  if (*rid <= 0) return call.args.error(key, "resource ids are positive");
-  return static_cast<std::uint64_t>(*rid);
+  auto rid = VELKARIS_TRY(call.args.integer(key));
+  if (rid <= 0) return call.args.error(key, "resource ids are positive");
+  return static_cast<std::uint64_t>(rid);
 }
 
 template <class T>
@@ -39,28 +39,28 @@ Result<std::uint64_t> add_resource(OperationCall& call, Resource resource) {
 bool is_container(const MenuNode& node) { return node.kind == "Menu" || node.kind == "Submenu"; }
 
 Result<MenuNode*> menu_item(OperationCall& call) {
-  VELKARIS_TRY(rid, rid_of(call));
-  return resource<MenuNode>(call, *rid, "menu item");
+  auto rid = VELKARIS_TRY(rid_of(call));
+  return resource<MenuNode>(call, rid, "menu item");
 }
 
 Result<MenuNode*> container(OperationCall& call) {
-  VELKARIS_TRY(node, menu_item(call));
-  if (!is_container(**node)) return make_error("the resource is not a menu or submenu");
-  return *node;
+  auto node = VELKARIS_TRY(menu_item(call));
+  if (!is_container(*node)) return make_error("the resource is not a menu or submenu");
+  return node;
 }
 
 // The items to add to a menu: existing menu items, and no menu inside itself.
 Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t parent) {
-  VELKARIS_TRY(list, call.args.array("items"));
+  auto list = VELKARIS_TRY(call.args.array("items"));
   std::vector<std::uint64_t> items;
-  for (const Json& entry : *list) {
+  for (const Json& entry : list) {
     if (!entry.is_number_integer() || entry.get<std::int64_t>() <= 0) {
       return call.args.error("items",
                              "invalid type: " + describe_value(entry) + ", expected a resource id");
     }
     const auto rid = static_cast<std::uint64_t>(entry.get<std::int64_t>());
-    VELKARIS_TRY(node, resource<MenuNode>(call, rid, "menu item"));
-    if (rid == parent || (*node)->kind == "Menu") {
+    auto node = VELKARIS_TRY(resource<MenuNode>(call, rid, "menu item"));
+    if (rid == parent || node->kind == "Menu") {
       return call.args.error("items", "a menu cannot hold itself or a top-level menu");
     }
     items.push_back(rid);
@@ -86,8 +86,8 @@ Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuN
     if (!node) continue;
     if (node->id == id) return std::optional<std::uint64_t>(rid);
     if (is_container(*node)) {
-      VELKARIS_TRY(found, find_by_id(call, *node, id, depth + 1));
-      if (*found) return *found;
+      auto found = VELKARIS_TRY(find_by_id(call, *node, id, depth + 1));
+      if (found) return found;
     }
   }
   return std::optional<std::uint64_t>();
@@ -99,173 +99,173 @@ Operation unsupported(std::string what) {
 
 void add_image_operations(OperationTable& t) {
   t["image|new"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(encoded, call.args.string("rgba"));
-    VELKARIS_TRY(width, call.args.integer("width"));
-    VELKARIS_TRY(height, call.args.integer("height"));
-    if (*width <= 0 || *height <= 0 || *width > 16384 || *height > 16384) {
+    auto encoded = VELKARIS_TRY(call.args.string("rgba"));
+    auto width = VELKARIS_TRY(call.args.integer("width"));
+    auto height = VELKARIS_TRY(call.args.integer("height"));
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
       return call.args.error("width", "image sizes run from 1 to 16384 pixels");
     }
-    std::optional<std::string> rgba = base64_decode(*encoded);
+    std::optional<std::string> rgba = base64_decode(encoded);
     if (!rgba) return call.args.error("rgba", "expected base64 text");
-    if (rgba->size() != static_cast<std::size_t>(*width * *height * 4) ||
+    if (rgba->size() != static_cast<std::size_t>(width * height * 4) ||
         rgba->size() > kMaxImageBytes) {
       return call.args.error("rgba", "expected width * height * 4 bytes of pixels");
     }
-    Image image{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height),
+    Image image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                 std::move(*rgba)};
-    VELKARIS_TRY(rid, add_resource(call, std::move(image)));
-    return Json(*rid);
+    auto rid = VELKARIS_TRY(add_resource(call, std::move(image)));
+    return Json(rid);
   };
   t["image|from_bytes"] = unsupported("decoding images");
   t["image|from_path"] = unsupported("decoding images");
   t["image|rgba"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(rid, rid_of(call));
-    VELKARIS_TRY(image, resource<Image>(call, *rid, "image"));
-    return Json(base64_encode((*image)->rgba));
+    auto rid = VELKARIS_TRY(rid_of(call));
+    auto image = VELKARIS_TRY(resource<Image>(call, rid, "image"));
+    return Json(base64_encode(image->rgba));
   };
   t["image|size"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(rid, rid_of(call));
-    VELKARIS_TRY(image, resource<Image>(call, *rid, "image"));
-    return size_json((*image)->width, (*image)->height);
+    auto rid = VELKARIS_TRY(rid_of(call));
+    auto image = VELKARIS_TRY(resource<Image>(call, rid, "image"));
+    return size_json(image->width, image->height);
   };
 }
 
 void add_menu_operations(OperationTable& t) {
   t["menu|new"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(kind, call.args.string("kind"));
+    auto kind = VELKARIS_TRY(call.args.string("kind"));
     static constexpr std::string_view kKinds[] = {"Menu",  "Submenu",    "MenuItem",
                                                   "Check", "Predefined", "Icon"};
-    if (std::find(std::begin(kKinds), std::end(kKinds), *kind) == std::end(kKinds)) {
-      return call.args.error("kind", "unknown variant `" + *kind + "`");
+    if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
+      return call.args.error("kind", "unknown variant `" + kind + "`");
     }
-    VELKARIS_TRY(options, call.args.optional_object("options"));
+    auto options = VELKARIS_TRY(call.args.optional_object("options"));
     const Json empty = Json::object();
-    const Args o(call.args.command(), *options ? &**options : &empty);
+    const Args o(call.args.command(), options ? &*options : &empty);
     MenuNode node;
-    node.kind = *kind;
-    VELKARIS_TRY(id, o.optional_string("id"));
-    VELKARIS_TRY(text, o.optional_string("text"));
-    VELKARIS_TRY(enabled, o.optional_boolean("enabled"));
-    VELKARIS_TRY(checked, o.optional_boolean("checked"));
-    VELKARIS_TRY(accelerator, o.optional_string("accelerator"));
+    node.kind = kind;
+    auto id = VELKARIS_TRY(o.optional_string("id"));
+    auto text = VELKARIS_TRY(o.optional_string("text"));
+    auto enabled = VELKARIS_TRY(o.optional_boolean("enabled"));
+    auto checked = VELKARIS_TRY(o.optional_boolean("checked"));
+    auto accelerator = VELKARIS_TRY(o.optional_string("accelerator"));
     const std::uint64_t own = call.state.next_id;
     if (o.has("items")) {
       OperationCall inner{call.runtime, call.state, call.call, o};
-      VELKARIS_TRY(items, items_of(inner, own));
+      auto items = VELKARIS_TRY(items_of(inner, own));
       if (!is_container(node)) return o.error("items", "only menus and submenus hold items");
-      node.items = std::move(*items);
+      node.items = std::move(items);
     }
-    node.id = id->value_or("velkaris-menu-" + std::to_string(own));
-    node.text = text->value_or("");
-    node.enabled = enabled->value_or(true);
-    node.checked = checked->value_or(false);
-    node.accelerator = *accelerator;
+    node.id = id.value_or("velkaris-menu-" + std::to_string(own));
+    node.text = text.value_or("");
+    node.enabled = enabled.value_or(true);
+    node.checked = checked.value_or(false);
+    node.accelerator = accelerator;
     const std::string node_id = node.id;
-    VELKARIS_TRY(rid, add_resource(call, std::move(node)));
-    return Json{{"rid", *rid}, {"id", node_id}};
+    auto rid = VELKARIS_TRY(add_resource(call, std::move(node)));
+    return Json{{"rid", rid}, {"id", node_id}};
   };
   t["menu|create_default"] = [](OperationCall& call) -> Result<Json> {
     MenuNode menu{"Menu", "velkaris-default-menu", "", true, false, std::nullopt, std::nullopt, {}};
     for (const char* title : {"File", "Edit", "View", "Window", "Help"}) {
       MenuNode submenu{"Submenu", title, title, true, false, std::nullopt, std::nullopt, {}};
-      VELKARIS_TRY(rid, add_resource(call, std::move(submenu)));
-      menu.items.push_back(*rid);
+      auto rid = VELKARIS_TRY(add_resource(call, std::move(submenu)));
+      menu.items.push_back(rid);
     }
-    VELKARIS_TRY(rid, add_resource(call, std::move(menu)));
-    return Json{{"rid", *rid}, {"id", "velkaris-default-menu"}};
+    auto rid = VELKARIS_TRY(add_resource(call, std::move(menu)));
+    return Json{{"rid", rid}, {"id", "velkaris-default-menu"}};
   };
   t["menu|get"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(menu, container(call));
-    VELKARIS_TRY(id, call.args.string("id"));
-    VELKARIS_TRY(found, find_by_id(call, **menu, *id, 0));
-    return *found ? item_json(call, **found) : Json(nullptr);
+    auto menu = VELKARIS_TRY(container(call));
+    auto id = VELKARIS_TRY(call.args.string("id"));
+    auto found = VELKARIS_TRY(find_by_id(call, *menu, id, 0));
+    return found ? item_json(call, *found) : Json(nullptr);
   };
   auto add_items = [](OperationCall& call, std::optional<std::int64_t> position) -> Result<Json> {
-    VELKARIS_TRY(rid, rid_of(call));
-    VELKARIS_TRY(menu, container(call));
-    VELKARIS_TRY(items, items_of(call, *rid));
-    std::vector<std::uint64_t>& list = (*menu)->items;
+    auto rid = VELKARIS_TRY(rid_of(call));
+    auto menu = VELKARIS_TRY(container(call));
+    auto items = VELKARIS_TRY(items_of(call, rid));
+    std::vector<std::uint64_t>& list = menu->items;
     const auto at = static_cast<std::size_t>(
         std::clamp<std::int64_t>(position.value_or(static_cast<std::int64_t>(list.size())), 0,
                                  static_cast<std::int64_t>(list.size())));
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
     return Json(nullptr);
   };
   t["menu|append"] = [add_items](OperationCall& call) { return add_items(call, std::nullopt); };
   t["menu|prepend"] = [add_items](OperationCall& call) { return add_items(call, 0); };
   t["menu|insert"] = [add_items](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(position, call.args.integer("position"));
-    return add_items(call, *position);
+    auto position = VELKARIS_TRY(call.args.integer("position"));
+    return add_items(call, position);
   };
   t["menu|remove"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(menu, container(call));
-    VELKARIS_TRY(item, rid_of(call, "item"));
-    auto& list = (*menu)->items;
-    auto it = std::find(list.begin(), list.end(), *item);
+    auto menu = VELKARIS_TRY(container(call));
+    auto item = VELKARIS_TRY(rid_of(call, "item"));
+    auto& list = menu->items;
+    auto it = std::find(list.begin(), list.end(), item);
     if (it == list.end()) return make_error("the item is not in the menu");
     list.erase(it);
     return Json(nullptr);
   };
   t["menu|remove_at"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(menu, container(call));
-    VELKARIS_TRY(position, call.args.integer("position"));
-    auto& list = (*menu)->items;
-    if (*position < 0 || static_cast<std::size_t>(*position) >= list.size()) return Json(nullptr);
-    const std::uint64_t removed = list[static_cast<std::size_t>(*position)];
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
+    auto menu = VELKARIS_TRY(container(call));
+    auto position = VELKARIS_TRY(call.args.integer("position"));
+    auto& list = menu->items;
+    if (position < 0 || static_cast<std::size_t>(position) >= list.size()) return Json(nullptr);
+    const std::uint64_t removed = list[static_cast<std::size_t>(position)];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
     return item_json(call, removed);
   };
   t["menu|items"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(menu, container(call));
+    auto menu = VELKARIS_TRY(container(call));
     Json list = Json::array();
-    for (std::uint64_t rid : (*menu)->items) list.push_back(item_json(call, rid));
+    for (std::uint64_t rid : menu->items) list.push_back(item_json(call, rid));
     return list;
   };
   t["menu|text"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    return Json((*node)->text);
+    auto node = VELKARIS_TRY(menu_item(call));
+    return Json(node->text);
   };
   t["menu|set_text"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    VELKARIS_TRY(text, call.args.string("text"));
-    (*node)->text = *text;
+    auto node = VELKARIS_TRY(menu_item(call));
+    auto text = VELKARIS_TRY(call.args.string("text"));
+    node->text = text;
     return Json(nullptr);
   };
   t["menu|is_enabled"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    return Json((*node)->enabled);
+    auto node = VELKARIS_TRY(menu_item(call));
+    return Json(node->enabled);
   };
   t["menu|set_enabled"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    VELKARIS_TRY(enabled, call.args.boolean("enabled"));
-    (*node)->enabled = *enabled;
+    auto node = VELKARIS_TRY(menu_item(call));
+    auto enabled = VELKARIS_TRY(call.args.boolean("enabled"));
+    node->enabled = enabled;
     return Json(nullptr);
   };
   t["menu|is_checked"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    return Json((*node)->checked);
+    auto node = VELKARIS_TRY(menu_item(call));
+    return Json(node->checked);
   };
   t["menu|set_checked"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    VELKARIS_TRY(checked, call.args.boolean("checked"));
-    if ((*node)->kind != "Check") return make_error("only check items can be checked");
-    (*node)->checked = *checked;
+    auto node = VELKARIS_TRY(menu_item(call));
+    auto checked = VELKARIS_TRY(call.args.boolean("checked"));
+    if (node->kind != "Check") return make_error("only check items can be checked");
+    node->checked = checked;
     return Json(nullptr);
   };
   t["menu|set_accelerator"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    VELKARIS_TRY(accelerator, call.args.optional_string("accelerator"));
-    (*node)->accelerator = *accelerator;
+    auto node = VELKARIS_TRY(menu_item(call));
+    auto accelerator = VELKARIS_TRY(call.args.optional_string("accelerator"));
+    node->accelerator = accelerator;
     return Json(nullptr);
   };
   t["menu|set_icon"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(node, menu_item(call));
-    VELKARIS_TRY(icon, call.args.optional_integer("icon"));
-    if (*icon) {
-      VELKARIS_TRY(image, resource<Image>(call, static_cast<std::uint64_t>(**icon), "image"));
-      (*node)->icon = static_cast<std::uint64_t>(**icon);
+    auto node = VELKARIS_TRY(menu_item(call));
+    auto icon = VELKARIS_TRY(call.args.optional_integer("icon"));
+    if (icon) {
+      VELKARIS_TRY(resource<Image>(call, static_cast<std::uint64_t>(*icon), "image"));
+      node->icon = static_cast<std::uint64_t>(*icon);
     } else {
-      (*node)->icon.reset();
+      node->icon.reset();
     }
     return Json(nullptr);
   };
@@ -275,7 +275,7 @@ void add_menu_operations(OperationTable& t) {
   // Help and window-list menus exist on macOS only; elsewhere setting them has no effect.
   for (const char* name : {"menu|set_as_help_menu", "menu|set_as_window_list_menu"}) {
     t[name] = [](OperationCall& call) -> Result<Json> {
-      VELKARIS_TRY(menu, container(call));
+      VELKARIS_TRY(container(call));
       return Json(nullptr);
     };
   }
@@ -297,9 +297,9 @@ void add_resource_operations(OperationTable& t) {
   add_menu_operations(t);
   add_tray_operations(t);
   t["resources|close"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(rid, rid_of(call));
-    if (call.state.resources.erase(*rid) == 0) {
-      return make_error("no resource with id " + std::to_string(*rid));
+    auto rid = VELKARIS_TRY(rid_of(call));
+    if (call.state.resources.erase(rid) == 0) {
+      return make_error("no resource with id " + std::to_string(rid));
     }
     return Json(nullptr);
   };

@@ -12,17 +12,17 @@ void add_shell_operations(OperationTable& t) {
     if (!call.runtime.has_service(Service::kShell)) {
       return make_error("the shell service is not registered");
     }
-    VELKARIS_TRY(address, call.args.string("path"));
+    auto address = VELKARIS_TRY(call.args.string("path"));
     if (call.args.has("with")) {
       return call.args.error("with", "opening with a named program is not allowed");
     }
-    const std::optional<url::Url> url = url::Url::parse(*address);
+    const std::optional<url::Url> url = url::Url::parse(address);
     const std::string_view scheme = url ? url->scheme() : std::string_view();
     if (!url || (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel")) {
       return call.args.error("path", "only http, https, mailto and tel addresses can be opened");
     }
     // The parser's serialisation: no spaces, no leading "-" a handler could take for an option.
-    VELKARIS_TRY(done, call.backend().open_with_default_handler(url->href()));
+    VELKARIS_TRY(call.backend().open_with_default_handler(url->href()));
     return Json(nullptr);
   };
   // Refused to pages by the permission set; present so that they are refused, not unknown.

@@ -8,8 +8,8 @@ namespace velkaris::shell::bridge {
 namespace {
 
 Result<Shortcut> shortcut_of(OperationCall& call) {
-  VELKARIS_TRY(text, call.args.string("shortcut"));
-  Result<Shortcut> shortcut = parse_shortcut(*text);
+  auto text = VELKARIS_TRY(call.args.string("shortcut"));
+  Result<Shortcut> shortcut = parse_shortcut(text);
   if (!shortcut) return call.args.error("shortcut", shortcut.error().message);
   return *shortcut;
 }
@@ -18,18 +18,18 @@ Result<Shortcut> shortcut_of(OperationCall& call) {
 
 void add_shortcut_operations(OperationTable& t) {
   t["global_shortcut|register"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(shortcut, shortcut_of(call));
-    VELKARIS_TRY(done, call.runtime.register_shortcut(*shortcut));
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    VELKARIS_TRY(call.runtime.register_shortcut(shortcut));
     return Json(nullptr);
   };
   t["global_shortcut|unregister"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(shortcut, shortcut_of(call));
-    VELKARIS_TRY(done, call.runtime.unregister_shortcut(*shortcut));
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    VELKARIS_TRY(call.runtime.unregister_shortcut(shortcut));
     return Json(nullptr);
   };
   t["global_shortcut|is_registered"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(shortcut, shortcut_of(call));
-    return Json(call.runtime.shortcut_registered(*shortcut));
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    return Json(call.runtime.shortcut_registered(shortcut));
   };
   // Refused to pages by the permission set; present so that they are refused, not unknown.
   t["global_shortcut|register_all"] = [](OperationCall&) -> Result<Json> {

@@ -10,9 +10,7 @@ namespace {
 Result<std::vector<Glob>> compile_globs(const std::vector<std::string>& patterns) {
   std::vector<Glob> globs;
   for (const std::string& pattern : patterns) {
-    Result<Glob> glob = Glob::compile(pattern);
-    if (!glob) return glob.error();
-    globs.push_back(std::move(*glob));
+    globs.push_back(VELKARIS_TRY(Glob::compile(pattern)));
   }
   return globs;
 }
@@ -29,7 +27,7 @@ Result<std::map<std::string, std::vector<Grant>, std::less<>>> compile_table(
         auto pattern = urlpattern::compile_scope_pattern(spec.url_pattern);
         if (!pattern) {
           return make_error("URL pattern \"" + spec.url_pattern + "\" of " + operation +
-                            " does not compile: " + pattern.error());
+                            " does not compile: " + pattern.error().message);
         }
         grant.url = std::move(*pattern);
       }
@@ -56,12 +54,8 @@ bool any_matches(const std::vector<Glob>& globs, std::string_view label) {
 
 Result<PermissionSet> PermissionSet::compile(const PermissionSpec& spec) {
   PermissionSet set;
-  auto allowed = compile_table(spec.allowed);
-  if (!allowed) return allowed.error();
-  auto denied = compile_table(spec.denied);
-  if (!denied) return denied.error();
-  set.allowed_ = std::move(*allowed);
-  set.denied_ = std::move(*denied);
+  set.allowed_ = VELKARIS_TRY(compile_table(spec.allowed));
+  set.denied_ = VELKARIS_TRY(compile_table(spec.denied));
   return set;
 }
 

@@ -87,9 +87,8 @@ Result<GameWindow*> GtkBackend::find(std::string_view label) {
 template <class Op>
 auto GtkBackend::with_window(std::string_view label, Op op)
     -> decltype(op(std::declval<GameWindow&>())) {
-  Result<GameWindow*> window = find(label);
-  if (!window) return window.error();
-  auto result = op(**window);
+  GameWindow* window = VELKARIS_TRY(find(label));
+  auto result = op(*window);
   // Operations started from a hotkey's X event filter are not flushed by GDK on its own; the
   // window manager must see each request now, in order.
   gdk_display_flush(gdk_display_get_default());

@@ -11,9 +11,8 @@ namespace velkaris::shell::gtk {
 std::string GtkBackend::bridge_transport_script() const { return gtk::bridge_transport_script(); }
 
 Result<WindowInfo> GtkBackend::window_info(std::string_view label) {
-  Result<GameWindow*> window = find(label);
-  if (!window) return window.error();
-  return (*window)->info();
+  GameWindow* window = VELKARIS_TRY(find(label));
+  return window->info();
 }
 
 Result<std::vector<Monitor>> GtkBackend::available_monitors() {
@@ -48,23 +47,20 @@ Result<PhysicalPosition> GtkBackend::cursor_position() {
 }
 
 Result<void> GtkBackend::unmaximize(std::string_view label) {
-  Result<GameWindow*> window = find(label);
-  if (!window) return window.error();
-  Result<void> done = (*window)->unmaximize();
+  GameWindow* window = VELKARIS_TRY(find(label));
+  Result<void> done = window->unmaximize();
   gdk_display_flush(gdk_display_get_default());
   return done;
 }
 
 Result<Rect> GtkBackend::webview_bounds(std::string_view label) {
-  Result<GameWindow*> window = find(label);
-  if (!window) return window.error();
-  return (*window)->webview_bounds();
+  GameWindow* window = VELKARIS_TRY(find(label));
+  return window->webview_bounds();
 }
 
 Result<void> GtkBackend::toggle_devtools(std::string_view label) {
-  Result<GameWindow*> window = find(label);
-  if (!window) return window.error();
-  (*window)->page().toggle_devtools();
+  GameWindow* window = VELKARIS_TRY(find(label));
+  window->page().toggle_devtools();
   return success();
 }
 

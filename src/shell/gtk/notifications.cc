@@ -41,18 +41,16 @@ Result<std::uint32_t> show_notification(const std::string& app_name,
       g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, icon.c_str(),
                     notification.title.c_str(), body.c_str(), g_variant_new_strv(nullptr, 0),
                     g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1);
-  Result<GVariant*> reply = call("Notify", parameters, G_VARIANT_TYPE("(u)"));
-  if (!reply) return reply.error();
+  GVariant* reply = VELKARIS_TRY(call("Notify", parameters, G_VARIANT_TYPE("(u)")));
   guint32 id = 0;
-  g_variant_get(*reply, "(u)", &id);
-  g_variant_unref(*reply);
+  g_variant_get(reply, "(u)", &id);
+  g_variant_unref(reply);
   return static_cast<std::uint32_t>(id);
 }
 
 Result<void> close_notification(std::uint32_t id) {
-  Result<GVariant*> reply = call("CloseNotification", g_variant_new("(u)", id), nullptr);
-  if (!reply) return reply.error();
-  g_variant_unref(*reply);
+  GVariant* reply = VELKARIS_TRY(call("CloseNotification", g_variant_new("(u)", id), nullptr));
+  g_variant_unref(reply);
   return success();
 }
 

@@ -19,9 +19,7 @@ bool prefers_dark(const WindowConfig& config) {
 Result<WindowInfo> GameWindow::info() {
   WindowInfo info;
   const int factor = scale();
-  Result<PhysicalSize> outer = outer_size();
-  if (!outer) return outer.error();
-  info.outer_size = *outer;
+  info.outer_size = VELKARIS_TRY(outer_size());
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);

@@ -450,11 +450,10 @@ Result<void> HeadlessBackend::unmaximize(std::string_view label) {
 }
 
 Result<Rect> HeadlessBackend::webview_bounds(std::string_view label) {
-  Result<WindowInfo> info = window_info(label);
-  if (!info) return info.error();
+  const WindowInfo info = VELKARIS_TRY(window_info(label));
   std::lock_guard lock(state_->mutex);
   if (auto failure = state_->record_call("webview.bounds", label)) return *failure;
-  return Rect{{0, 0}, info->inner_size};
+  return Rect{{0, 0}, info.inner_size};
 }
 
 Result<void> HeadlessBackend::toggle_devtools(std::string_view label) {

@@ -16,4 +16,9 @@ std::wstring quote_argument(std::wstring_view argument);
 // program's folder, the system folders, the Windows folder, then PATH) and closes its handles.
 Result<void> start_program(std::string_view program, std::string_view argument);
 
+// Opens a web address in the player's default browser through the Windows shell: explorer.exe
+// by its full path in the Windows folder, never a same-named program that happens to sit next
+// to the game or in the working folder (where CreateProcess would look first).
+Result<void> open_in_browser(std::string_view address);
+
 }  // namespace velkaris::shell::win32

@@ -26,7 +26,7 @@ void end_for_missing_runtime(std::string_view reason, MessageLoop& loop) {
   spec.icon = DialogIcon::kError;
   spec.buttons = {"打开下载页面", "退出"};
   Result<int> answer = run_task_dialog(spec, loop);
-  if (answer && *answer == 0) (void)start_program("explorer", kDownloadPage);
+  if (answer && *answer == 0) (void)open_in_browser(kDownloadPage);
   fatal_platform("Failed to setup app: " + std::string(reason));
 }
 

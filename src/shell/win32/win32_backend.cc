@@ -248,7 +248,7 @@ Result<void> Win32Backend::start_program(std::string_view program, std::string_v
 }
 
 Result<void> Win32Backend::open_with_default_handler(std::string_view address) {
-  return win32::start_program("explorer", address);
+  return win32::open_in_browser(address);
 }
 
 void Win32Backend::spawn_task(std::function<void()> task) { std::thread(std::move(task)).detach(); }

@@ -6,9 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 port="${VLKS_E2E_PORT:-18765}"
 build="$root/build/e2e"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKARIS_BACKEND=gtk \
-  -DVELKARIS_BUILD_TESTS=OFF "-DVELKARIS_SITE_ORIGIN=http://127.0.0.1:$port" >/dev/null
-ninja -C "$build" -j"${VELKARIS_JOBS:-2}" velkaris
+# The linux preset (the release client), in its own folder, for the test site's origin.
+(cd "$root" && cmake --preset linux -B "$build" "-DVELKARIS_SITE_ORIGIN=http://127.0.0.1:$port") >/dev/null
+cmake --build "$build" -j "${VELKARIS_JOBS:-2}" --target velkaris
 
 cd "$root/tests/e2e"
 VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$build/src/client/velkaris" \

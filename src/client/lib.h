@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "client/version.h"  // kVersion
 #include "shell/bridge/command.h"
 #include "shell/bridge/permissions.h"
 #include "shell/builder.h"
@@ -13,7 +14,6 @@ namespace velkaris::client {
 
 inline constexpr std::string_view kProductName = "Velkaris";
 inline constexpr std::string_view kPackageDescription = "Velkaris";
-inline constexpr std::string_view kVersion = "1.2.5";
 
 // The configuration record the application is built from; a text in it that does not parse
 // is fatal.

@@ -4,8 +4,10 @@ program must carry: version resource, manifest, icon group, language, subsystem 
 
     /usr/bin/python3 tests/win32/check_resources.py build/win32/src/client/velkaris.exe icons/icon.ico
 
-Needs Debian's python3-pefile (hence /usr/bin/python3) and icoutils' wrestool.
+The version it must carry is the project's, read from the CMakeCache.txt of the build folder
+that holds the program. Needs Debian's python3-pefile (hence /usr/bin/python3) and icoutils' wrestool.
 """
+import os
 import struct
 import subprocess
 import sys
@@ -15,8 +17,6 @@ import xml.etree.ElementTree as ET
 import pefile
 
 PRODUCT = "Velkaris"
-VERSION = "1.2.5"
-FIXED_VERSION = (1, 2, 5, 0)
 ICON_GROUP = 32512
 ICON_SIZES = [16, 24, 32, 48, 64, 256]
 MANIFEST_IDENTITY = {
@@ -55,15 +55,34 @@ def resources(pe):
     return found
 
 
-def check_version(pe):
+def project_version(exe):
+    """The version the program was built as: CMAKE_PROJECT_VERSION in the CMakeCache.txt of the
+    build folder holding `exe` (project() in the top-level CMakeLists.txt is its only source)."""
+    folder = os.path.dirname(os.path.abspath(exe))
+    while True:
+        cache = os.path.join(folder, "CMakeCache.txt")
+        if os.path.exists(cache):
+            with open(cache, encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith("CMAKE_PROJECT_VERSION:"):
+                        return line.split("=", 1)[1].strip()
+            sys.exit(f"no CMAKE_PROJECT_VERSION in {cache}")
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            sys.exit(f"{exe} is not inside a CMake build folder")
+        folder = parent
+
+
+def check_version(pe, version):
     if not hasattr(pe, "VS_FIXEDFILEINFO") or not hasattr(pe, "FileInfo"):
         check(False, "no version resource")
         return
+    fixed_version = tuple(int(n) for n in version.split(".")) + (0,)
     fixed = pe.VS_FIXEDFILEINFO[0]
     as_tuple = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-    check(as_tuple(fixed.FileVersionMS, fixed.FileVersionLS) == FIXED_VERSION,
+    check(as_tuple(fixed.FileVersionMS, fixed.FileVersionLS) == fixed_version,
           f"fixed file version is {as_tuple(fixed.FileVersionMS, fixed.FileVersionLS)}")
-    check(as_tuple(fixed.ProductVersionMS, fixed.ProductVersionLS) == FIXED_VERSION,
+    check(as_tuple(fixed.ProductVersionMS, fixed.ProductVersionLS) == fixed_version,
           f"fixed product version is {as_tuple(fixed.ProductVersionMS, fixed.ProductVersionLS)}")
     tables = {}
     translations = []
@@ -76,7 +95,7 @@ def check_version(pe):
                 translations += list(var.entry.values())
     check(list(tables) == [b"000004b0"], f"string tables are {list(tables)}, want 000004b0 only")
     want = {"ProductName": PRODUCT, "FileDescription": PRODUCT,
-            "FileVersion": VERSION, "ProductVersion": VERSION}
+            "FileVersion": version, "ProductVersion": version}
     for strings in tables.values():
         check(strings == want, f"version strings are {strings}, want {want}")
     check(translations == ["0x0000 0x04b0"], f"translations are {translations}")
@@ -136,7 +155,7 @@ def main():
     check(len(manifests) == 1, f"{len(manifests)} manifests")
     if manifests:
         check_manifest(manifests[0])
-    check_version(pe)
+    check_version(pe, project_version(exe))
     check_icons(exe, source_ico)
     check(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
           "not a GUI-subsystem program")

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "client/permission_table.h"
 #include "shell/bridge/command.h"
 #include "shell/bridge/json_args.h"
@@ -30,7 +31,7 @@ const bridge::PermissionSet& permissions() {
 
 void check_reply(std::optional<std::uint64_t> id, const velkaris::shell::Result<json>& result) {
   const std::string reply = bridge::encode_reply(id, result);
-  if (!bridge::is_valid_utf8(reply)) std::abort();
+  if (!velkaris::base::utf8::is_valid(reply)) std::abort();
   if (json::parse(reply, nullptr, false).is_discarded()) std::abort();
 }
 

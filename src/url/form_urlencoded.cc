@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "base/utf8.h"
 #include "url/percent_encode.h"
-#include "url/utf8.h"
 
 namespace velkaris::url {
 namespace {
@@ -25,10 +25,10 @@ std::string decode_form_piece(std::string_view piece) {
       bytes.push_back(c);
     }
   }
-  if (detail::is_valid_utf8(bytes)) return bytes;
+  if (base::utf8::is_valid(bytes)) return bytes;
   std::string repaired;
   repaired.reserve(bytes.size() + 8);
-  detail::append_utf8_repaired(repaired, bytes);
+  base::utf8::append_repaired(repaired, bytes);
   return repaired;
 }
 

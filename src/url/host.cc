@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "url/form_urlencoded.h"
 #include "url/idna.h"
 #include "url/percent_encode.h"
-#include "url/utf8.h"
 
 namespace velkaris::url::detail {
 namespace {
@@ -259,12 +259,12 @@ bool parse_host(std::string_view input, bool special, std::string& out) {
     return true;
   }
   std::string ascii;
-  if (input.find('%') == std::string_view::npos && is_valid_utf8(input)) {
+  if (input.find('%') == std::string_view::npos && base::utf8::is_valid(input)) {
     if (!domain_to_ascii(input, ascii)) return false;
   } else {
     const std::string decoded = percent_decode(input);
     std::string domain;
-    append_utf8_repaired(domain, decoded);
+    base::utf8::append_repaired(domain, decoded);
     if (!domain_to_ascii(domain, ascii)) return false;
   }
   if (ends_in_a_number(ascii)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "base/utf8.h"
 #include "url/punycode.h"
 
 namespace velkaris::url::detail {
@@ -103,45 +104,11 @@ bool is_idna2008_only_error(int rc) {
   }
 }
 
-// `s` is valid UTF-8.
-std::u32string decode_utf8(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Maps one code point through libidn2 on its own, so that IDNA2008 context rules between
 // code points (hyphen placement, label length) do not apply.
 bool map_code_point(char32_t c, std::u32string& out) {
   std::string single;
-  append_utf8(single, c);
+  base::utf8::append(single, c);
   std::string ascii;
   if (idn2_to_ascii(single, ascii) != IDN2_OK) return false;
   if (!starts_with_ace_prefix(ascii)) {
@@ -166,7 +133,7 @@ bool is_valid_ace_label(std::string_view label) {
     return false;
   }
   std::string unicode;
-  for (char32_t c : decoded) append_utf8(unicode, c);
+  for (char32_t c : decoded) base::utf8::append(unicode, c);
   std::string again;
   const int rc = idn2_to_ascii(unicode, again);
   if (rc != IDN2_OK && (!is_idna2008_only_error(rc) ||
@@ -181,7 +148,7 @@ bool is_valid_ace_label(std::string_view label) {
 // label ourselves. Bidi and joiner rules are not rechecked here.
 bool to_ascii_by_code_point(std::string_view domain, std::string& out, bool allow_ace) {
   std::u32string mapped;
-  for (char32_t c : decode_utf8(domain)) {
+  for (char32_t c : base::utf8::decode_all(domain)) {
     if (c < 0x80) {
       mapped.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
     } else if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) {
@@ -208,7 +175,7 @@ bool to_ascii_by_code_point(std::string_view domain, std::string& out, bool allo
       if (label.size() > kMaxSlowPathLabel) return false;
       // Let libidn2 judge the label on its own, so bidi and joiner rules still apply to it.
       std::string utf8;
-      for (char32_t c : label) append_utf8(utf8, c);
+      for (char32_t c : label) base::utf8::append(utf8, c);
       std::string encoded;
       const int rc = idn2_to_ascii(utf8, encoded);
       if (rc == IDN2_OK && encoded.find('.') == std::string::npos) {

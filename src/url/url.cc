@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "url/percent_encode.h"
 #include "url/url_record.h"
-#include "url/utf8.h"
 
 namespace velkaris::url {
 namespace {
@@ -36,7 +36,7 @@ class ScratchRecord {
 
 std::string repaired_utf8(std::string_view value) {
   std::string out;
-  detail::append_utf8_repaired(out, value);
+  base::utf8::append_repaired(out, value);
   return out;
 }
 

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 
+#include "base/utf8.h"
 #include "url/host.h"
 #include "url/percent_encode.h"
 #include "url/url_record.h"
-#include "url/utf8.h"
 
 namespace velkaris::url::detail {
 namespace {
@@ -133,10 +133,10 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     storage = std::move(stripped);
     input = storage;
   }
-  if (!is_valid_utf8(input)) {
+  if (!base::utf8::is_valid(input)) {
     std::string repaired;
     repaired.reserve(input.size() + 16);
-    append_utf8_repaired(repaired, input);
+    base::utf8::append_repaired(repaired, input);
     storage = std::move(repaired);
     input = storage;
   }

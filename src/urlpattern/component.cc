@@ -1,9 +1,9 @@
 #include "urlpattern/component.h"
 
+#include "base/utf8.h"
 #include "urlpattern/pattern_limits.h"
 #include "urlpattern/pattern_parser.h"
 #include "urlpattern/regexp_source.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -48,7 +48,8 @@ base::Result<CompiledComponent> CompiledComponent::compile(std::string_view inpu
     for (const Part& part : list) component.exact_ += part.value;
   }
   // Caseless comparison of non-ASCII text needs Unicode case folding: leave it to PCRE2.
-  if (options.ignore_case && !is_ascii(component.exact_)) component.shortcut_ = Shortcut::kNone;
+  if (options.ignore_case && !base::utf8::is_ascii(component.exact_))
+    component.shortcut_ = Shortcut::kNone;
 
   // The engine still backs the shortcuts for unusual input, but rarely enough that JIT
   // compiling for it would not pay.
@@ -78,7 +79,7 @@ std::optional<std::string_view> CompiledComponent::shortcut_match(std::string_vi
       return input.substr(exact_.size());
     }
     case Shortcut::kExact:
-      if (ignore_case_ && !is_ascii(input)) return std::nullopt;
+      if (ignore_case_ && !base::utf8::is_ascii(input)) return std::nullopt;
       if (exact_matches(input)) return input;
       return std::nullopt;
     case Shortcut::kNone:
@@ -90,7 +91,7 @@ std::optional<std::string_view> CompiledComponent::shortcut_match(std::string_vi
 bool CompiledComponent::test(std::string_view input) const {
   if (shortcut_match(input)) return true;
   // A shortcut's "no" is final only when it saw input it fully understands.
-  if (shortcut_ == Shortcut::kExact && (!ignore_case_ || is_ascii(input))) return false;
+  if (shortcut_ == Shortcut::kExact && (!ignore_case_ || base::utf8::is_ascii(input))) return false;
   if (shortcut_ == Shortcut::kPrefixThenAnything && dot_matches_all(input)) return false;
   return regex_.match(input);
 }

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "url/url.h"
 #include "urlpattern/canonicalize.h"
 #include "urlpattern/pattern_limits.h"
 #include "urlpattern/regexp_source.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -50,11 +50,11 @@ base::Result<std::string> process_pathname(std::string_view value, std::string_v
 
 base::Result<Init> process_init(const Init& init, InitType type) {
   for (Component c : kAllComponents) {
-    if (init[c] && !is_valid_utf8(*init[c])) {
+    if (init[c] && !base::utf8::is_valid(*init[c])) {
       return base::Error{"The " + std::string(component_name(c)) + " is not valid UTF-8"};
     }
   }
-  if (init.base_url && !is_valid_utf8(*init.base_url)) {
+  if (init.base_url && !base::utf8::is_valid(*init.base_url)) {
     return base::Error{"The base URL is not valid UTF-8"};
   }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "urlpattern/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -26,7 +26,7 @@ class PropertyTest {
   bool matches(char32_t cp) const {
     if (code_ == nullptr) return false;
     std::string subject;
-    append_utf8(subject, cp);
+    base::utf8::append(subject, cp);
     pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
     if (data == nullptr) return false;
     const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),

@@ -1,6 +1,6 @@
 #include "urlpattern/pattern_limits.h"
 
-#include "urlpattern/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 
@@ -9,7 +9,7 @@ base::Result<void> check_pattern_text(std::string_view text) {
     return base::Error{"Pattern is too long (" + std::to_string(text.size()) + " bytes; at most " +
                        std::to_string(kMaxPatternBytes) + ")"};
   }
-  if (!is_valid_utf8(text)) return base::Error{"Pattern is not valid UTF-8"};
+  if (!base::utf8::is_valid(text)) return base::Error{"Pattern is not valid UTF-8"};
   return base::success();
 }
 

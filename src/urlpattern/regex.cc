@@ -6,7 +6,6 @@
 #include <string>
 
 #include "urlpattern/regexp_translate.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {

@@ -1,7 +1,7 @@
 #include "urlpattern/regexp_source.h"
 
+#include "base/utf8.h"
 #include "urlpattern/name_code_point.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -145,8 +145,8 @@ std::string generate_pattern_string(const PartList& parts, const PatternOptions&
         part.modifier == Modifier::kNone && next != nullptr && next->prefix.empty() &&
         next->suffix.empty()) {
       if (next->type == PartType::kFixedText) {
-        needs_grouping =
-            !next->value.empty() && is_name_code_point(decode_at(next->value, 0).value, false);
+        needs_grouping = !next->value.empty() &&
+                         is_name_code_point(base::utf8::decode(next->value, 0).value, false);
       } else {
         needs_grouping = starts_with_digit(next->name);
       }
@@ -155,7 +155,8 @@ std::string generate_pattern_string(const PartList& parts, const PatternOptions&
     if (!needs_grouping && part.prefix.empty() && previous != nullptr &&
         previous->type == PartType::kFixedText && !previous->value.empty() &&
         !options.prefix.empty() &&
-        last_code_point(previous->value) == decode_at(options.prefix, 0).value) {
+        base::utf8::last_code_point(previous->value) ==
+            base::utf8::decode(options.prefix, 0).value) {
       needs_grouping = true;
     }
     if (needs_grouping) r += "{";
@@ -177,7 +178,7 @@ std::string generate_pattern_string(const PartList& parts, const PatternOptions&
       }
     }
     if (part.type == PartType::kSegmentWildcard && custom_name && !part.suffix.empty() &&
-        is_name_code_point(decode_at(part.suffix, 0).value, false)) {
+        is_name_code_point(base::utf8::decode(part.suffix, 0).value, false)) {
       r += "\\";
     }
     r += escape_pattern_string(part.suffix);

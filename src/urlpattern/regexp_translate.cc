@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "urlpattern/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -246,11 +246,12 @@ class Translator {
   bool at_end() const { return pos_ >= src_.size(); }
   char32_t peek(std::size_t ahead = 0) const {
     std::size_t p = pos_;
-    for (std::size_t i = 0; i < ahead && p < src_.size(); ++i) p += decode_at(src_, p).length;
-    return p < src_.size() ? decode_at(src_, p).value : 0xFFFFFFFF;
+    for (std::size_t i = 0; i < ahead && p < src_.size(); ++i)
+      p += base::utf8::decode(src_, p).length;
+    return p < src_.size() ? base::utf8::decode(src_, p).value : 0xFFFFFFFF;
   }
   char32_t next() {
-    const CodePoint cp = decode_at(src_, pos_);
+    const base::utf8::Decoded cp = base::utf8::decode(src_, pos_);
     pos_ += cp.length;
     return cp.value;
   }

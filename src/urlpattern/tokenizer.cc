@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "urlpattern/name_code_point.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
@@ -51,7 +51,7 @@ class Tokenizer {
 
  private:
   char32_t next_code_point() {
-    const CodePoint cp = decode_at(input_, next_index_);
+    const base::utf8::Decoded cp = base::utf8::decode(input_, next_index_);
     next_index_ += cp.length;
     return cp.value;
   }
@@ -86,7 +86,7 @@ class Tokenizer {
     const std::size_t start = next_index_;
     std::size_t position = start;
     while (position < input_.size()) {
-      const CodePoint cp = decode_at(input_, position);
+      const base::utf8::Decoded cp = base::utf8::decode(input_, position);
       if (!is_name_code_point(cp.value, position == start)) break;
       position += cp.length;
     }

@@ -1,11 +1,11 @@
 #include "urlpattern/url_pattern.h"
 
+#include "base/utf8.h"
 #include "url/url.h"
 #include "urlpattern/compiled_pattern.h"
 #include "urlpattern/constructor_string.h"
 #include "urlpattern/init.h"
 #include "urlpattern/pattern_limits.h"
-#include "urlpattern/utf8.h"
 
 namespace velkaris::urlpattern {
 namespace {
@@ -53,9 +53,9 @@ std::optional<Match> exec_values(const CompiledPattern& pattern, const Values& v
 
 std::optional<url::Url> parse_input(std::string_view input,
                                     std::optional<std::string_view> base_url) {
-  if (!detail::is_valid_utf8(input)) return std::nullopt;
+  if (!base::utf8::is_valid(input)) return std::nullopt;
   if (!base_url) return url::Url::parse(input);
-  if (!detail::is_valid_utf8(*base_url)) return std::nullopt;
+  if (!base::utf8::is_valid(*base_url)) return std::nullopt;
   std::optional<url::Url> base = url::Url::parse(*base_url);
   if (!base) return std::nullopt;
   return url::Url::parse(input, &*base);

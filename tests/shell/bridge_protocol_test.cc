@@ -330,13 +330,5 @@ TEST(MessageCodecTest, Base64RoundTripsAndRejectsBadText) {
   }
 }
 
-TEST(MessageCodecTest, Utf8CheckRejectsOverlongSurrogateAndTruncatedForms) {
-  EXPECT_TRUE(bridge::is_valid_utf8("plain ascii, 中文, \xf0\x9f\x8e\xae"));
-  for (const char* bad : {"\xc0\x80", "\xed\xa0\x80", "\xe4\xb8", "\xf4\x90\x80\x80", "\x80",
-                          "\xf8\x88\x80\x80\x80"}) {
-    EXPECT_FALSE(bridge::is_valid_utf8(bad)) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace velkaris::shell::testing

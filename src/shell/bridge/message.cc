@@ -2,43 +2,11 @@
 
 #include <array>
 
+#include "base/utf8.h"
+
 namespace velkaris::shell::bridge {
 
 using Json = nlohmann::json;
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, min = 0x800, code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, min = 0x10000, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > n) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past Unicode are not UTF-8.
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 int nesting_depth(std::string_view text, int limit) {
   int depth = 0;
@@ -135,7 +103,7 @@ Result<Json> parse_bounded_json(std::string_view text) {
     return make_error("message of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
                       std::to_string(kMaxMessageBytes) + " bytes");
   }
-  if (!is_valid_utf8(text)) return make_error("message is not valid UTF-8");
+  if (!base::utf8::is_valid(text)) return make_error("message is not valid UTF-8");
   if (nesting_depth(text, kMaxNestingDepth) > kMaxNestingDepth) {
     return make_error("message nests deeper than " + std::to_string(kMaxNestingDepth) + " levels");
   }

@@ -49,7 +49,6 @@ Decoded decode_message(std::string_view text);
 // JSON text under the size, depth and UTF-8 limits above.
 Result<nlohmann::json> parse_bounded_json(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
 // The JSON text with every "\\uXXXX" escape of a lone surrogate replaced by "\\ufffd".
 std::string replace_lone_surrogates(std::string_view text);
 // Deepest nesting of arrays and objects, counting only up to `limit` + 1.

@@ -11,7 +11,6 @@
 #include "client/permission_table.h"
 #include "client/setup.h"
 #include "client/site.h"
-#include "client/testing.h"
 #include "client/window_event.h"
 #include "resources/page_files.h"
 #include "resources/window_icon.h"
@@ -63,10 +62,10 @@ std::vector<shell::Asset> page_assets() {
 }  // namespace
 
 std::shared_ptr<const shell::bridge::PermissionSet> permission_set() {
-  return for_testing::permission_set(site::kRemoteUrlPattern);
+  return permission_set(site::kRemoteUrlPattern);
 }
 
-std::shared_ptr<const shell::bridge::PermissionSet> for_testing::permission_set(
+std::shared_ptr<const shell::bridge::PermissionSet> permission_set(
     std::string_view remote_url_pattern) {
   auto set = shell::bridge::PermissionSet::compile(
       shell::bridge::permission_spec(kPermissionTable, remote_url_pattern));
@@ -86,10 +85,9 @@ bool handle_command(shell::CommandCall& call) {
   return true;
 }
 
-shell::Context make_context() { return for_testing::make_context(kVersion, site::kStartUrl); }
+shell::Context make_context() { return make_context(kVersion, site::kStartUrl); }
 
-shell::Context for_testing::make_context(std::string_view version_text,
-                                         std::string_view start_url_text) {
+shell::Context make_context(std::string_view version_text, std::string_view start_url_text) {
   auto version = shell::Version::parse(version_text);
   if (!version) shell::fatal(fault::kConfigDoesNotParse, version.error().message);
   auto start_url = url::Url::parse(start_url_text);

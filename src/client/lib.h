@@ -18,11 +18,18 @@ inline constexpr std::string_view kPackageDescription = "Velkaris";
 // The configuration record the application is built from; a text in it that does not parse
 // is fatal.
 shell::Context make_context();
+// The record built from the given version and start-URL texts; make_context() passes the
+// built-in ones.
+shell::Context make_context(std::string_view version, std::string_view start_url);
 
 // What pages may call on the host bridge: the permitted operations for the application's local
 // pages and the game site's pages in the game window. Compiled once; a pattern that does not
 // compile is fatal.
 std::shared_ptr<const shell::bridge::PermissionSet> permission_set();
+// The set with the given pattern for the game site's pages; permission_set() passes the
+// built-in one.
+std::shared_ptr<const shell::bridge::PermissionSet> permission_set(
+    std::string_view remote_url_pattern);
 
 // The application's command handler: it knows "greet", which answers with its "name" argument
 // unchanged, and nothing else.

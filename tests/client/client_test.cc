@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "client/site.h"
-#include "client/testing.h"
+#include "flags_for_testing.h"
 
 namespace velkaris::client::test {
 

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "client/lib.h"
 #include "client/page_load.h"
-#include "client/testing.h"
 #include "client/tray.h"
 #include "client/window_event.h"
 #include "client_test.h"
@@ -53,10 +53,9 @@ using T = FaultPointTest;
 INSTANTIATE_TEST_SUITE_P(
     FaultPoints, FaultPointTest,
     ::testing::Values(
-        FaultCase{"Lib24Version",
-                  [](T&) { (void)for_testing::make_context("one.two", "https://a.example/"); },
+        FaultCase{"Lib24Version", [](T&) { (void)make_context("one.two", "https://a.example/"); },
                   "fatal error at lib line 24: "},
-        FaultCase{"Lib24StartUrl", [](T&) { (void)for_testing::make_context("1.2.5", "no url"); },
+        FaultCase{"Lib24StartUrl", [](T&) { (void)make_context("1.2.5", "no url"); },
                   "fatal error at lib line 24: "},
         FaultCase{"Setup17", [](T& t) { t.start(context_without_windows()); },
                   "fatal error at setup line 17: "},

@@ -5,7 +5,6 @@
 
 #include "client/lib.h"
 #include "client/site.h"
-#include "client/testing.h"
 #include "client_test.h"
 #include "shell/bridge/message.h"
 #include "shell/fatal.h"
@@ -103,7 +102,7 @@ TEST_F(GreetTest, TheSiteAndLocalPagesMaySetTheTitleButNotGoFullScreen) {
 }
 
 TEST(PermissionSetTest, APatternThatDoesNotCompileIsFatalAtLib24) {
-  EXPECT_EXIT((void)for_testing::permission_set("https://play.example.com/("),
+  EXPECT_EXIT((void)permission_set("https://play.example.com/("),
               ::testing::ExitedWithCode(shell::kFatalExitCode), "fatal error at lib line 24: ");
   EXPECT_EQ(permission_set()->allowed_count(), 107u);
 }

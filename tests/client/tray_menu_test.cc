@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "client/site.h"
-#include "client/testing.h"
 #include "client/tray.h"
 #include "client_test.h"
+#include "flags_for_testing.h"
 
 namespace velkaris::client::test {
 namespace {

@@ -22,7 +22,7 @@ using nlohmann::json;
 const bridge::PermissionSet& permissions() {
   static const bridge::PermissionSet set = [] {
     auto compiled = bridge::PermissionSet::compile(
-        bridge::permission_spec(client::kPermissionTable, "https://play.example.com/*"));
+        bridge::permission_spec(velkaris::client::kPermissionTable, "https://play.example.com/*"));
     if (!compiled) std::abort();
     return std::move(*compiled);
   }();

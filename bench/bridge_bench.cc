@@ -18,7 +18,7 @@ namespace bridge = velkaris::shell::bridge;
 
 std::shared_ptr<const bridge::PermissionSet> permissions() {
   auto set = bridge::PermissionSet::compile(
-      bridge::permission_spec(client::kPermissionTable, "https://play.example.com/*"));
+      bridge::permission_spec(velkaris::client::kPermissionTable, "https://play.example.com/*"));
   return std::make_shared<const bridge::PermissionSet>(std::move(*set));
 }
 

@@ -18,6 +18,11 @@ struct Platform::State::Frame final : bridge::FrameChannel {
     std::lock_guard lock(mutex);
     return shown;
   }
+  // Another document has taken this one's place in its frame.
+  void replace() {
+    std::lock_guard lock(mutex);
+    shown = false;
+  }
   mutable std::mutex mutex;
   std::vector<std::string> messages;
   bool shown = true;  // false once another document has replaced this one in its frame
@@ -46,8 +51,7 @@ void forget_frames(Platform::State& state, std::string_view window_label) {
   std::lock_guard lock(state.mutex);
   std::erase_if(state.frames, [&](const auto& entry) {
     if (entry.first.first != window_label) return false;
-    std::lock_guard frame_lock(entry.second->mutex);
-    entry.second->shown = false;
+    entry.second->replace();
     return true;
   });
 }
@@ -55,9 +59,7 @@ void forget_frames(Platform::State& state, std::string_view window_label) {
 void Platform::replace_document(std::string_view window_label, std::string_view frame_url) {
   std::lock_guard lock(state_->mutex);
   auto found = state_->frames.find({std::string(window_label), std::string(frame_url)});
-  if (found == state_->frames.end()) return;
-  std::lock_guard frame_lock(found->second->mutex);
-  found->second->shown = false;
+  if (found != state_->frames.end()) found->second->replace();
 }
 
 std::optional<std::string> Platform::post_message(std::string_view window_label,

@@ -1,14 +1,14 @@
-// What a platform backend implements. Client code never sees this interface: it uses the
-// handles of app.h and tray.h, which forward here through the runtime.
-//
-// Threading: every call comes on the event-loop thread except show_message_dialog(),
-// spawn_task(), write_stderr() and quit(), which may also come from task threads.
+// What a platform backend implements: the application-wide Backend and one BackendWindow per
+// window. Client code never sees these interfaces: it uses the handles of app.h and tray.h,
+// which reach them through the runtime. The runtime owns the windows by label and closes them
+// (see Runtime::close_window); a backend only makes and operates them.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +37,7 @@ class EventSink {
   virtual void loop_ready() = 0;
   virtual void page_load(std::string_view webview_label, const PageLoadEvent& event) = 0;
   // A close request is never acted on by the backend itself: the sink decides after the
-  // window-event hooks have run, and calls Backend::close_window when the close goes ahead.
+  // window-event hooks have run, and destroys the window when the close goes ahead.
   virtual void window_event(std::string_view window_label, WindowEvent::Kind kind) = 0;
   virtual void tray_icon_event(const TrayIconEvent& event) = 0;
   // For a check item the backend has flipped the tick already.
@@ -86,6 +86,50 @@ struct TraySpec {
   bool menu_on_left_click = true;
 };
 
+// One window and the web view it holds, as a backend implements them. Backend::create_window
+// makes it; the runtime owns it, keeps it by label and decides when it goes: destroying the
+// object destroys the native window, with no event of its own (the runtime reports kDestroyed).
+// Every call comes on the event-loop thread. Sizes and positions are physical pixels.
+class BackendWindow {
+ public:
+  virtual ~BackendWindow() = default;
+
+  virtual Result<void> show() = 0;
+  virtual Result<void> hide() = 0;
+  virtual Result<void> set_position(PhysicalPosition outer_top_left) = 0;
+  virtual Result<Monitor> current_monitor() = 0;
+  virtual Result<PhysicalSize> outer_size() = 0;
+  virtual Result<bool> is_maximizable() = 0;
+  virtual Result<void> set_maximizable(bool maximizable) = 0;
+  virtual Result<void> maximize() = 0;
+  virtual Result<void> set_resizable(bool resizable) = 0;
+  virtual Result<bool> is_fullscreen() = 0;
+  virtual Result<void> set_fullscreen(bool fullscreen) = 0;
+  virtual Result<std::string> title() = 0;
+  virtual Result<void> set_title(std::string_view title) = 0;
+  virtual Result<bool> is_visible() = 0;
+  // Brings a visible, not minimised window to the front; does nothing otherwise.
+  virtual Result<void> set_foreground() = 0;
+
+  // The web view.
+  virtual Result<void> eval(std::string_view script) = 0;  // fire and forget
+  virtual Result<std::string> url() = 0;
+  virtual Result<void> with_native(const std::function<void(NativeWebView&)>& function) = 0;
+
+  // --- For the host operations of pages. A backend that lacks one keeps the default, which
+  // fails with "... is not supported on this platform". ---
+  virtual Result<WindowInfo> info() { return not_supported("reading window state"); }
+  virtual Result<void> unmaximize() { return not_supported("unmaximizing a window"); }
+  // The web view's area, relative to the window's client area.
+  virtual Result<Rect> webview_bounds() { return not_supported("reading web view bounds"); }
+  virtual Result<void> toggle_devtools() { return not_supported("developer tools"); }
+};
+
+// The application-wide side of a platform: the event loop, window creation, the tray,
+// hotkeys, dialogs, programs, notifications and folders.
+//
+// Threading: every call comes on the event-loop thread except post(), show_message_dialog(),
+// spawn_task(), write_stderr() and quit(), which may also come from task threads.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -96,33 +140,15 @@ class Backend {
   // events until quit(). Returns the exit code.
   virtual int run_loop() = 0;
   virtual void quit(int exit_code) = 0;
+  // Runs `task` on the event-loop thread after what the loop has queued already: the runtime
+  // destroys a closed window this way, once the events that arrived for it have been handled.
+  virtual void post(std::function<void()> task) = 0;
   // The per-user local application-data folder, or nothing when it cannot be resolved.
   virtual std::optional<std::filesystem::path> local_data_dir() = 0;
 
-  // Windows, by label.
-  virtual Result<void> create_window(const WindowSetup& setup) = 0;
-  virtual Result<void> close_window(std::string_view label) = 0;  // then reports kDestroyed
-  virtual Result<void> show(std::string_view label) = 0;
-  virtual Result<void> hide(std::string_view label) = 0;
-  virtual Result<void> set_position(std::string_view label, PhysicalPosition position) = 0;
-  virtual Result<Monitor> current_monitor(std::string_view label) = 0;
-  virtual Result<PhysicalSize> outer_size(std::string_view label) = 0;
-  virtual Result<bool> is_maximizable(std::string_view label) = 0;
-  virtual Result<void> set_maximizable(std::string_view label, bool maximizable) = 0;
-  virtual Result<void> maximize(std::string_view label) = 0;
-  virtual Result<void> set_resizable(std::string_view label, bool resizable) = 0;
-  virtual Result<bool> is_fullscreen(std::string_view label) = 0;
-  virtual Result<void> set_fullscreen(std::string_view label, bool fullscreen) = 0;
-  virtual Result<std::string> title(std::string_view label) = 0;
-  virtual Result<void> set_title(std::string_view label, std::string_view title) = 0;
-  virtual Result<bool> is_visible(std::string_view label) = 0;
-  virtual Result<void> set_foreground(std::string_view label) = 0;
-
-  // Web views, by label (the label of the window that holds them).
-  virtual Result<void> eval(std::string_view label, std::string_view script) = 0;
-  virtual Result<std::string> url(std::string_view label) = 0;
-  virtual Result<void> with_native(std::string_view label,
-                                   const std::function<void(NativeWebView&)>& function) = 0;
+  // A window and its web view, as `setup` describes them: shown at once when the
+  // configuration says so, and its page loading. Its events name it by its label.
+  virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) = 0;
 
   // Menus and the tray. Handles are the backend's own numbers.
   virtual Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) = 0;
@@ -151,10 +177,6 @@ class Backend {
   // or empty when the backend defines the bridge in pages itself.
   virtual std::string bridge_transport_script() const { return {}; }
 
-  virtual Result<WindowInfo> window_info(std::string_view label) {
-    (void)label;
-    return not_supported("reading window state");
-  }
   virtual Result<std::vector<Monitor>> available_monitors() {
     return not_supported("listing monitors");
   }
@@ -163,19 +185,6 @@ class Backend {
   }
   virtual Result<PhysicalPosition> cursor_position() {
     return not_supported("reading the cursor position");
-  }
-  virtual Result<void> unmaximize(std::string_view label) {
-    (void)label;
-    return not_supported("unmaximizing a window");
-  }
-  // The web view's area, relative to its window's client area.
-  virtual Result<Rect> webview_bounds(std::string_view label) {
-    (void)label;
-    return not_supported("reading web view bounds");
-  }
-  virtual Result<void> toggle_devtools(std::string_view label) {
-    (void)label;
-    return not_supported("developer tools");
   }
   // Blocks the caller until the player has chosen; nothing when the dialog was cancelled.
   virtual Result<std::optional<std::vector<std::string>>> show_file_dialog(
@@ -205,7 +214,5 @@ class Backend {
   }
 };
 
-// The backend this program was built with (VELKARIS_BACKEND).
-std::unique_ptr<Backend> make_platform_backend();
 
 }  // namespace velkaris::shell

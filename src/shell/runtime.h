@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "shell/app.h"
@@ -112,29 +110,6 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
 
   bridge::Host bridge_host_{*this};
   bridge::LocalFiles local_files_;
-};
-
-// Worker threads for Backend::spawn_task. A task may block for as long as the player takes to
-// answer a dialog, so a task that finds every worker busy gets a new one rather than waiting.
-// Idle workers are kept for later tasks. The destructor lets queued tasks finish first.
-class TaskPool {
- public:
-  TaskPool() = default;
-  ~TaskPool();
-  TaskPool(const TaskPool&) = delete;
-  TaskPool& operator=(const TaskPool&) = delete;
-
-  void spawn(std::function<void()> task);
-
- private:
-  void work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  std::vector<std::thread> workers_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
 };
 
 }  // namespace velkaris::shell

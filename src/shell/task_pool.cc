@@ -1,4 +1,4 @@
-#include "shell/runtime.h"
+#include "shell/task_pool.h"
 
 namespace velkaris::shell {
 

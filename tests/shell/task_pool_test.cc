@@ -3,7 +3,7 @@
 #include <atomic>
 #include <latch>
 
-#include "shell/runtime.h"
+#include "shell/task_pool.h"
 
 namespace velkaris::shell {
 namespace {

@@ -123,8 +123,8 @@ shell::Builder assemble() {
   return builder;
 }
 
-void run() {
-  const auto result = assemble().run(make_context());
+void run(std::unique_ptr<shell::Backend>&& backend) {
+  const auto result = assemble().run(make_context(), std::move(backend));
   if (!result) shell::fatal(fault::kRunFailed, result.error().message);
 }
 

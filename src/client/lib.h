@@ -39,7 +39,8 @@ bool handle_command(shell::CommandCall& call);
 // run() uses it as is; tests build it on the headless backend.
 shell::Builder assemble();
 
-// Runs the application on the platform's backend; the process ends when its event loop does.
-void run();
+// Runs the application on `backend` (the platform's, chosen by the program's main()); the
+// process ends when its event loop does.
+void run(std::unique_ptr<shell::Backend>&& backend);
 
 }  // namespace velkaris::client

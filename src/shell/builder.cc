@@ -49,7 +49,6 @@ namespace {
 
 Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Service> services,
                                                Hooks hooks, std::unique_ptr<Backend> backend) {
-  if (!backend) backend = make_platform_backend();
   if (!backend) return make_error("no platform backend is available");
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(services),
                                            std::move(hooks), std::move(backend));
@@ -66,11 +65,7 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) &&
   return runtime->app();
 }
 
-Result<void> Builder::run(Context context) && {
-  return std::move(*this).run(std::move(context), make_platform_backend());
-}
-
-Result<void> Builder::run(Context context, std::unique_ptr<Backend> backend) && {
+Result<void> Builder::run(Context context, std::unique_ptr<Backend>&& backend) && {
   const std::shared_ptr<Runtime> runtime =
       VELKARIS_TRY(start_runtime(std::move(context), std::move(state_->services),
                                  std::move(state_->hooks), std::move(backend)));

@@ -56,11 +56,11 @@ class Builder {
 
   const std::vector<Service>& services() const;
 
-  // Builds the application on the platform's own backend (or on `backend`) and runs its event
+  // Builds the application on `backend` (the program's main() chooses it) and runs its event
   // loop on the calling thread. Returns only with an error when the application could not be
   // built or started; otherwise the process ends when the loop does.
-  Result<void> run(Context context) &&;
-  Result<void> run(Context context, std::unique_ptr<Backend> backend) &&;
+  // (Taken by reference so that a caller needs no complete Backend type.)
+  Result<void> run(Context context, std::unique_ptr<Backend>&& backend) &&;
 
   // Builds the application without running the loop (tests drive the loop themselves).
   Result<App> build(Context context, std::unique_ptr<Backend> backend) &&;

@@ -29,7 +29,37 @@ std::optional<Window> Runtime::window(std::string_view label) {
 
 bool Runtime::has_window(std::string_view label) const {
   std::lock_guard lock(state_mutex_);
-  return std::find(windows_.begin(), windows_.end(), label) != windows_.end();
+  return windows_.contains(label);
+}
+
+Result<BackendWindow*> Runtime::backend_window(std::string_view label) {
+  std::lock_guard lock(state_mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end() || !found->second) {
+    return make_error("no window labelled \"" + std::string(label) + "\"");
+  }
+  return found->second.get();
+}
+
+Result<void> Runtime::close_window(std::string_view label) {
+  BackendWindow* window = VELKARIS_TRY(backend_window(label));
+  (void)window->hide();
+  backend_->post([self = shared_from_this(), label = std::string(label)] {
+    self->destroy_window(label);
+  });
+  return success();
+}
+
+void Runtime::destroy_window(const std::string& label) {
+  std::unique_ptr<BackendWindow> gone;
+  {
+    std::lock_guard lock(state_mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end() || !found->second) return;  // closed twice
+    gone = std::move(found->second);
+  }
+  gone.reset();
+  window_event(label, WindowEvent::Kind::kDestroyed);
 }
 
 Result<void> Runtime::add_global_shortcuts(const std::vector<std::string>& shortcuts,
@@ -143,11 +173,14 @@ void Runtime::setup_app() {
     setup.profile_dir = profile_dir;
     setup.icon = context_.default_window_icon;
     setup.init_scripts = bridge::page_scripts(backend_->bridge_transport_script(), services_);
-    if (Result<void> created = backend_->create_window(setup); !created) {
-      fatal_platform("Failed to setup app: " + created.error().message);
+    if (has_window(config.label)) {
+      fatal_platform("Failed to setup app: a window labelled \"" + config.label +
+                     "\" exists already");
     }
+    Result<std::unique_ptr<BackendWindow>> created = backend_->create_window(setup);
+    if (!created) fatal_platform("Failed to setup app: " + created.error().message);
     std::lock_guard lock(state_mutex_);
-    windows_.push_back(config.label);
+    windows_.emplace(config.label, std::move(*created));
   }
   if (hooks_.setup) {
     if (Result<void> result = hooks_.setup(app()); !result) {
@@ -175,7 +208,7 @@ void Runtime::handle_window_event(const std::string& label, WindowEvent::Kind ki
   bool last_window_gone = false;
   if (kind == WindowEvent::Kind::kDestroyed) {
     std::lock_guard lock(state_mutex_);
-    windows_.erase(std::find(windows_.begin(), windows_.end(), label));
+    windows_.erase(label);
     last_window_gone = windows_.empty();
   }
   CloseRequest close_request;
@@ -187,7 +220,7 @@ void Runtime::handle_window_event(const std::string& label, WindowEvent::Kind ki
 
   if (kind == WindowEvent::Kind::kCloseRequested && !close_request.cancelled()) {
     // A window that cannot be closed stays open; there is nobody to report it to.
-    (void)backend_->close_window(label);
+    (void)close_window(label);
   }
   if (last_window_gone) exit(0);
 }

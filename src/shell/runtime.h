@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <type_traits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,20 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   }
   bool has_window(std::string_view label) const;
 
+  // The backend's object for the window `label`; an error once it has been destroyed.
+  Result<BackendWindow*> backend_window(std::string_view label);
+  // Runs a BackendWindow operation on the window `label`.
+  template <class Op, class... Args>
+  auto on_window(std::string_view label, Op op, Args&&... args)
+      -> std::invoke_result_t<Op, BackendWindow&, Args...> {
+    BackendWindow* window = VELKARIS_TRY(backend_window(label));
+    return std::invoke(op, *window, std::forward<Args>(args)...);
+  }
+  // Closes the window `label`: hidden at once, destroyed once the events already queued for it
+  // (page loads that arrived while a close question was open, say) have been handled against a
+  // live window, then reported as kDestroyed. Closing a closing window again does nothing more.
+  Result<void> close_window(std::string_view label);
+
   Result<void> add_global_shortcuts(const std::vector<std::string>& shortcuts,
                                     ShortcutHandler handler);
   Result<bool> message_dialog(const MessageDialog& dialog);
@@ -91,6 +106,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
 
   void setup_app();
   void handle_window_event(const std::string& label, WindowEvent::Kind kind);
+  void destroy_window(const std::string& label);
 
   Context context_;
   std::vector<Service> services_;
@@ -103,7 +119,9 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   std::atomic<bool> exit_requested_ = false;
 
   mutable std::mutex state_mutex_;
-  std::vector<std::string> windows_;
+  // By label. A null window has been destroyed and waits for its kDestroyed to be handled, so
+  // that the hooks still see its label. Declared after backend_: windows go first.
+  std::map<std::string, std::unique_ptr<BackendWindow>, std::less<>> windows_;
   std::vector<Tray> trays_;
   std::optional<ShortcutHandler> shortcut_handler_;  // set: the hotkey service exists
   std::vector<Shortcut> registered_shortcuts_;

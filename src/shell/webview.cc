@@ -15,13 +15,15 @@ Window WebView::window() const {
 }
 
 Result<void> WebView::eval(std::string_view script) const {
-  return runtime_->backend().eval(label_, script);
+  return runtime_->on_window(label_, &BackendWindow::eval, script);
 }
 
-Result<std::string> WebView::url() const { return runtime_->backend().url(label_); }
+Result<std::string> WebView::url() const {
+  return runtime_->on_window(label_, &BackendWindow::url);
+}
 
 Result<void> WebView::with_native(const std::function<void(NativeWebView&)>& function) const {
-  return runtime_->backend().with_native(label_, function);
+  return runtime_->on_window(label_, &BackendWindow::with_native, function);
 }
 
 }  // namespace velkaris::shell

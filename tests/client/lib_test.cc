@@ -85,11 +85,11 @@ TEST_F(ClientTest, TheWindowIsCreatedHiddenFromTheConfiguration) {
 TEST(RunTest, RunsTheProgramUntilTheTrayQuits) {
   EXPECT_EXIT(
       {
-        headless::Platform& platform = headless::Platform::global();
+        headless::Platform platform;
         platform.fail("shortcut.register", "hotkeys are taken");
         platform.load_page("main", std::string(site::kOrigin) + "/vlks/game.php?is_client=1");
         platform.choose_menu_item("quit");
-        run();
+        run(platform.backend());
       },
       ::testing::ExitedWithCode(0), "hotkeys are taken\n$");
 }
@@ -97,8 +97,9 @@ TEST(RunTest, RunsTheProgramUntilTheTrayQuits) {
 TEST(RunTest, AStartFailureIsAFaultOfLib25) {
   EXPECT_EXIT(
       {
-        headless::Platform::global().fail("app.init", "no display");
-        run();
+        headless::Platform platform;
+        platform.fail("app.init", "no display");
+        run(platform.backend());
       },
       ::testing::ExitedWithCode(shell::kFatalExitCode),
       "fatal error at lib line 25: an error occurred while running the application: no display");

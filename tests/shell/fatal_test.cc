@@ -50,14 +50,14 @@ TEST(FatalDeathTest, AWebViewWithoutItsWindowEndsTheProcess) {
   EXPECT_EXIT(webview->window(), ExitedWithCode(kFatalExitCode), "web view \"main\" has no window");
 }
 
-// The whole run on the process's own platform, as the real entry point does it. Each case runs
-// in its own child process, so the shared platform starts fresh in each.
+// The whole run, as a program's main() does it. Each case runs in its own child process.
 TEST(RunDeathTest, TheProcessEndsWithTheLoopsExitCode) {
   auto run = [] {
-    headless::Platform::global().window_event("main", WindowEvent::Kind::kResized);
+    headless::Platform platform;
+    platform.window_event("main", WindowEvent::Kind::kResized);
     Builder builder;
     builder.on_window_event([](const Window& window, const WindowEvent&) { window.app().exit(4); });
-    Result<void> failed = std::move(builder).run(testing::test_context());
+    Result<void> failed = std::move(builder).run(testing::test_context(), platform.backend());
     std::fprintf(stderr, "run returned: %s\n", failed.error().message.c_str());
   };
   EXPECT_EXIT(run(), ExitedWithCode(4), "");
@@ -65,16 +65,18 @@ TEST(RunDeathTest, TheProcessEndsWithTheLoopsExitCode) {
 
 TEST(RunDeathTest, ClosingTheLastWindowEndsTheProcessWithZero) {
   auto run = [] {
-    headless::Platform::global().request_close("main");
-    (void)Builder().run(testing::test_context());
+    headless::Platform platform;
+    platform.request_close("main");
+    (void)Builder().run(testing::test_context(), platform.backend());
   };
   EXPECT_EXIT(run(), ExitedWithCode(0), "");
 }
 
 TEST(RunDeathTest, AFailedStartIsReturned) {
   auto run = [] {
-    headless::Platform::global().fail("app.init", "no display");
-    Result<void> result = Builder().run(testing::test_context());
+    headless::Platform platform;
+    platform.fail("app.init", "no display");
+    Result<void> result = Builder().run(testing::test_context(), platform.backend());
     std::fprintf(stderr, "run returned: %s\n", result.error().message.c_str());
     std::exit(9);
   };

@@ -77,6 +77,9 @@ void Host::handle(const BridgeCall& call) {
 }
 
 Backend& OperationCall::backend() const { return runtime.backend(); }
+Result<BackendWindow*> OperationCall::window() const {
+  return runtime.backend_window(call.window_label);
+}
 
 const OperationTable& operation_table() {
   static const OperationTable table = [] {

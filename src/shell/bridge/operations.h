@@ -13,6 +13,7 @@
 
 namespace velkaris::shell {
 class Backend;
+class BackendWindow;
 class Runtime;
 }  // namespace velkaris::shell
 
@@ -28,7 +29,8 @@ struct OperationCall {
 
   Backend& backend() const;
   // The window the calling page is in; operations on "the window" act on it.
-  const std::string& window() const { return call.window_label; }
+  const std::string& window_label() const { return call.window_label; }
+  Result<BackendWindow*> window() const;
 };
 
 using Operation = std::function<Result<Json>(OperationCall&)>;

@@ -20,8 +20,18 @@ Json monitor_json(const Monitor& monitor) {
 template <class Read>
 Operation window_read(Read read) {
   return [read](OperationCall& call) -> Result<Json> {
-    auto info = VELKARIS_TRY(call.backend().window_info(call.window()));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    auto info = VELKARIS_TRY(window->info());
     return read(info);
+  };
+}
+
+// An operation that acts on the calling window and answers null.
+Operation window_action(Result<void> (BackendWindow::*action)()) {
+  return [action](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY((window->*action)());
+    return Json(nullptr);
   };
 }
 
@@ -65,7 +75,8 @@ void add_window_operations(OperationTable& t) {
     return list;
   };
   t["window|current_monitor"] = [](OperationCall& call) -> Result<Json> {
-    Result<Monitor> monitor = call.backend().current_monitor(call.window());
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    Result<Monitor> monitor = window->current_monitor();
     // A window on no monitor (moved off every screen) has none to report.
     if (!monitor) return Json(nullptr);
     return monitor_json(*monitor);
@@ -113,50 +124,41 @@ void add_window_operations(OperationTable& t) {
   t["window|is_visible"] = window_read([](const WindowInfo& w) { return Json(w.visible); });
 
   t["window|toggle_maximize"] = [](OperationCall& call) -> Result<Json> {
-    auto info = VELKARIS_TRY(call.backend().window_info(call.window()));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    auto info = VELKARIS_TRY(window->info());
     if (info.maximized) {
-      VELKARIS_TRY(call.backend().unmaximize(call.window()));
+      VELKARIS_TRY(window->unmaximize());
       return Json(nullptr);
     }
     // The player cannot maximise a window whose maximise button is off, and nor can a page.
     if (!info.maximizable) {
-      return make_error("window \"" + call.window() + "\" is not maximizable");
+      return make_error("window \"" + call.window_label() + "\" is not maximizable");
     }
-    VELKARIS_TRY(call.backend().maximize(call.window()));
+    VELKARIS_TRY(window->maximize());
     return Json(nullptr);
   };
   t["window|set_title"] = [](OperationCall& call) -> Result<Json> {
     auto title = VELKARIS_TRY(call.args.string("title"));
-    VELKARIS_TRY(call.backend().set_title(call.window(), title));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY(window->set_title(title));
     return Json(nullptr);
   };
 
   // Refused to pages by the permission set; present so that they are refused, not unknown.
   t["window|set_fullscreen"] = [](OperationCall& call) -> Result<Json> {
     auto value = VELKARIS_TRY(call.args.boolean("value"));
-    VELKARIS_TRY(call.backend().set_fullscreen(call.window(), value));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY(window->set_fullscreen(value));
     return Json(nullptr);
   };
-  t["window|show"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().show(call.window()));
-    return Json(nullptr);
-  };
-  t["window|hide"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().hide(call.window()));
-    return Json(nullptr);
-  };
+  t["window|show"] = window_action(&BackendWindow::show);
+  t["window|hide"] = window_action(&BackendWindow::hide);
   t["window|close"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().close_window(call.window()));
+    VELKARIS_TRY(call.runtime.close_window(call.window_label()));
     return Json(nullptr);
   };
-  t["window|maximize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().maximize(call.window()));
-    return Json(nullptr);
-  };
-  t["window|unmaximize"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().unmaximize(call.window()));
-    return Json(nullptr);
-  };
+  t["window|maximize"] = window_action(&BackendWindow::maximize);
+  t["window|unmaximize"] = window_action(&BackendWindow::unmaximize);
   for (const char* name : {"window|create",
                            "window|destroy",
                            "window|minimize",
@@ -183,15 +185,18 @@ void add_window_operations(OperationTable& t) {
 
 void add_webview_operations(OperationTable& t) {
   t["webview|position"] = [](OperationCall& call) -> Result<Json> {
-    auto bounds = VELKARIS_TRY(call.backend().webview_bounds(call.call.webview_label));
+    BackendWindow* window = VELKARIS_TRY(call.runtime.backend_window(call.call.webview_label));
+    auto bounds = VELKARIS_TRY(window->webview_bounds());
     return position_json(bounds.position.x, bounds.position.y);
   };
   t["webview|size"] = [](OperationCall& call) -> Result<Json> {
-    auto bounds = VELKARIS_TRY(call.backend().webview_bounds(call.call.webview_label));
+    BackendWindow* window = VELKARIS_TRY(call.runtime.backend_window(call.call.webview_label));
+    auto bounds = VELKARIS_TRY(window->webview_bounds());
     return size_json(bounds.size.width, bounds.size.height);
   };
   t["webview|toggle_devtools"] = [](OperationCall& call) -> Result<Json> {
-    VELKARIS_TRY(call.backend().toggle_devtools(call.call.webview_label));
+    BackendWindow* window = VELKARIS_TRY(call.runtime.backend_window(call.call.webview_label));
+    VELKARIS_TRY(window->toggle_devtools());
     return Json(nullptr);
   };
   // Refused to pages by the permission set; present so that they are refused, not unknown.

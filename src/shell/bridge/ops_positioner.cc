@@ -40,15 +40,16 @@ void add_positioner_operations(OperationTable& t) {
     if (place == "rightcenter") h = 2, v = 1;
     if (place == "center") h = 1, v = 1;
     if (h < 0) return call.args.error("position", "unknown position `" + name + "`");
-    auto monitor = VELKARIS_TRY(call.backend().current_monitor(call.window()));
-    auto size = VELKARIS_TRY(call.backend().outer_size(call.window()));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    auto monitor = VELKARIS_TRY(window->current_monitor());
+    auto size = VELKARIS_TRY(window->outer_size());
     auto along = [](std::int32_t start, std::uint32_t room, std::uint32_t extent, int where) {
       const std::int64_t free = static_cast<std::int64_t>(room) - extent;
       return static_cast<std::int32_t>(start + (where == 0 ? 0 : where == 1 ? free / 2 : free));
     };
     const PhysicalPosition position{along(monitor.position.x, monitor.size.width, size.width, h),
                                     along(monitor.position.y, monitor.size.height, size.height, v)};
-    VELKARIS_TRY(call.backend().set_position(call.window(), position));
+    VELKARIS_TRY(window->set_position(position));
     return Json(nullptr);
   };
 }

@@ -89,9 +89,6 @@ class Platform {
   // The backend to give to Builder::build() or Builder::run().
   std::unique_ptr<Backend> backend();
 
-  // The platform used by make_platform_backend() in headless builds, so tests can script a
-  // whole run of the real entry point.
-  static Platform& global();
 
   // --- Set-up before the loop starts ---
   void set_monitor(const Monitor& monitor);  // the monitor new windows open on

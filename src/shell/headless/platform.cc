@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/headless/backend.h"
 #include "shell/headless/state.h"
 
 namespace velkaris::shell::headless {
@@ -64,8 +63,36 @@ void Platform::State::deliver(std::function<void(EventSink&)> event) {
     }
     if (loop == LoopPhase::kEnded || sink == nullptr) return;
     target = sink;
+    ++handing_over;
   }
   event(*target);
+  run_posted();
+}
+
+void Platform::State::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex);
+    if (loop == LoopPhase::kEnded) return;
+    if (loop == LoopPhase::kNotStarted || handing_over > 0) {
+      posted.push_back(std::move(task));
+      return;
+    }
+  }
+  task();
+}
+
+void Platform::State::run_posted() {
+  std::unique_lock lock(mutex);
+  if (--handing_over > 0) return;
+  while (!posted.empty() && loop == LoopPhase::kRunning) {
+    std::function<void()> task = std::move(posted.front());
+    posted.pop_front();
+    ++handing_over;
+    lock.unlock();
+    task();
+    lock.lock();
+    --handing_over;
+  }
 }
 
 void Platform::State::run_loop_start() {
@@ -77,8 +104,10 @@ void Platform::State::run_loop_start() {
     loop = LoopPhase::kRunning;
     loop_thread = std::this_thread::get_id();
     target = sink;
+    ++handing_over;
   }
   target->loop_ready();
+  run_posted();
   for (;;) {
     std::function<void(EventSink&)> event;
     {
@@ -87,8 +116,10 @@ void Platform::State::run_loop_start() {
       event = std::move(pending_events.front());
       pending_events.pop_front();
       target = sink;
+      ++handing_over;
     }
     event(*target);
+    run_posted();
   }
 }
 
@@ -115,12 +146,7 @@ std::unique_ptr<Backend> Platform::backend() {
   std::lock_guard lock(state_->mutex);
   if (state_->backend_handed_out) misuse("a Platform hands out one backend only");
   state_->backend_handed_out = true;
-  return std::make_unique<HeadlessBackend>(state_);
-}
-
-Platform& Platform::global() {
-  static Platform platform;
-  return platform;
+  return create_backend(state_);
 }
 
 void Platform::set_monitor(const Monitor& monitor) {

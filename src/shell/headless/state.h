@@ -49,6 +49,10 @@ struct Platform::State {
   LoopPhase loop = LoopPhase::kNotStarted;
   bool echo_stderr = false;  // the real entry point runs: standard error is the process's too
   std::deque<std::function<void(EventSink&)>> pending_events;
+  // Backend::post() tasks wait while an event is being handed over, as on a real loop they
+  // wait for the callback that is running; they run once the outermost event has returned.
+  int handing_over = 0;
+  std::deque<std::function<void()>> posted;
 
   // The desktop.
   std::map<std::string, WindowState, std::less<>> windows;
@@ -88,8 +92,19 @@ struct Platform::State {
   // Marks the loop as running on this thread, tells the application, then hands over the
   // events that were queued before. Call without `mutex`.
   void run_loop_start();
+  // Runs `task` once the event being handed over has returned, or now when none is.
+  void post(std::function<void()> task);
+  // Ends a hand-over; the outermost one runs the posted tasks. Call without `mutex`.
+  void run_posted();
   void join_tasks();
 };
+
+// The backend's objects (backend.cc, window.cc).
+std::unique_ptr<Backend> create_backend(std::shared_ptr<Platform::State> state);
+// Adds the window's state to `state` (locked by the caller) and returns the window.
+std::unique_ptr<BackendWindow> create_window(Platform::State& state,
+                                             std::shared_ptr<Platform::State> shared,
+                                             const WindowSetup& setup);
 
 // A window that loads a new page has none of its old frames left.
 void forget_frames(Platform::State& state, std::string_view window_label);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 
 // Shows the dialog (not modal: it has no owner and must not block the game window) and calls
 // `answered` on the event-loop thread once the player has answered.
-void open_dialog(const MessageDialog& spec, std::function<void(DialogOutcome)> answered) {
+GtkWidget* open_dialog(const MessageDialog& spec, std::function<void(DialogOutcome)> answered) {
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(spec.icon),
                              GTK_BUTTONS_NONE, "%s", spec.text.c_str());
@@ -94,9 +95,25 @@ void open_dialog(const MessageDialog& spec, std::function<void(DialogOutcome)> a
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), open);
   gtk_window_present(GTK_WINDOW(dialog));
+  return dialog;
 }
 
 }  // namespace
+
+// A task waiting for the player's answer.
+struct Dialogs::Waiter {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<DialogOutcome> outcome;
+  GtkWidget* dialog = nullptr;  // while it is open; touched on the event-loop thread only
+
+  void answer(DialogOutcome answer) {
+    std::lock_guard lock(mutex);
+    if (outcome) return;
+    outcome = std::move(answer);
+    done.notify_all();
+  }
+};
 
 Result<DialogOutcome> Dialogs::show(const MessageDialog& dialog) {
   if (loop_.on_loop_thread()) {
@@ -113,24 +130,47 @@ Result<DialogOutcome> Dialogs::show(const MessageDialog& dialog) {
     return outcome;
   }
 
-  struct Waiter {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<DialogOutcome> outcome;
-  };
   auto waiter = std::make_shared<Waiter>();
+  {
+    std::lock_guard lock(mutex_);
+    if (loop_ended_) return DialogOutcome{};
+    waiting_.push_back(waiter);
+  }
   loop_.invoke([this, dialog, waiter] {
+    if (waiter->outcome) return;  // dismissed before it could open
     hotkeys_.suspend_escape();
-    open_dialog(dialog, [this, waiter](DialogOutcome answer) {
+    waiter->dialog = open_dialog(dialog, [this, waiter](DialogOutcome answer) {
+      waiter->dialog = nullptr;
       hotkeys_.resume_escape();
-      std::lock_guard lock(waiter->mutex);
-      waiter->outcome = std::move(answer);
-      waiter->done.notify_all();
+      waiter->answer(std::move(answer));
     });
   });
-  std::unique_lock lock(waiter->mutex);
-  waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
-  return *waiter->outcome;
+  DialogOutcome outcome;
+  {
+    std::unique_lock lock(waiter->mutex);
+    waiter->done.wait(lock, [&] { return waiter->outcome.has_value(); });
+    outcome = *waiter->outcome;
+  }
+  std::lock_guard lock(mutex_);
+  std::erase(waiting_, waiter);
+  return outcome;
+}
+
+void Dialogs::dismiss_waiting() {
+  std::vector<std::shared_ptr<Waiter>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    loop_ended_ = true;
+    waiting = waiting_;
+  }
+  for (const std::shared_ptr<Waiter>& waiter : waiting) {
+    if (waiter->dialog != nullptr) {
+      // Answers through the dialog's own path, which closes it and gives the Esc hotkeys back.
+      gtk_dialog_response(GTK_DIALOG(waiter->dialog), GTK_RESPONSE_DELETE_EVENT);
+    } else {
+      waiter->answer(DialogOutcome{});
+    }
+  }
 }
 
 }  // namespace velkaris::shell::gtk

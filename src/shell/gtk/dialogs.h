@@ -1,6 +1,10 @@
 // Native message dialogs, from the event-loop thread or from task threads.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "shell/backend.h"
 #include "shell/gtk/hotkeys.h"
 #include "shell/gtk/loop.h"
@@ -16,9 +20,19 @@ class Dialogs {
   // runs on the event-loop thread and the task waits, so several can be open at once.
   Result<DialogOutcome> show(const MessageDialog& dialog);
 
+  // The loop has ended for good. The questions tasks still wait on are answered as dismissed
+  // and their dialogs closed, and questions asked later are answered so at once: no task waits
+  // for an answer that can no longer come, and the tasks can finish. On the event-loop thread.
+  void dismiss_waiting();
+
  private:
+  struct Waiter;
+
   MainLoop& loop_;
   Hotkeys& hotkeys_;
+  std::mutex mutex_;
+  bool loop_ended_ = false;
+  std::vector<std::shared_ptr<Waiter>> waiting_;
 };
 
 }  // namespace velkaris::shell::gtk

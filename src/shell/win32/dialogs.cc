@@ -98,9 +98,8 @@ Result<int> run_task_dialog(const TaskDialogSpec& spec, MessageLoop& loop) {
   if (function == nullptr) return make_error("task dialogs are not available");
 
   auto answer = std::make_shared<Answer>();
-  Result<void> ran = run_on_dialog_thread(
-      loop, [&spec, function, answer] { *answer = run_on_this_thread(spec, function); });
-  if (!ran) return ran.error();
+  VELKARIS_TRY(run_on_dialog_thread(
+      loop, [&spec, function, answer] { *answer = run_on_this_thread(spec, function); }));
 
   if (FAILED(answer->result)) {
     return make_error("the dialog could not be shown (error " +
@@ -119,12 +118,11 @@ Result<DialogOutcome> show_message_dialog(const MessageDialog& dialog, MessageLo
   spec.icon = dialog.icon;
   if (dialog.ok_label) spec.buttons.push_back(*dialog.ok_label);
   if (dialog.cancel_label) spec.buttons.push_back(*dialog.cancel_label);
-  Result<int> answer = run_task_dialog(spec, loop);
-  if (!answer) return answer.error();
+  const int answer = VELKARIS_TRY(run_task_dialog(spec, loop));
   DialogOutcome outcome;
-  if (*answer == kDismissed) return outcome;
+  if (answer == kDismissed) return outcome;
   outcome.kind = DialogOutcome::Kind::kButton;
-  outcome.button_label = *answer == kSystemOk ? std::string("OK") : spec.buttons[*answer];
+  outcome.button_label = answer == kSystemOk ? std::string("OK") : spec.buttons[answer];
   return outcome;
 }
 

@@ -161,9 +161,8 @@ Answer run_on_this_thread(const FileDialog& dialog) {
 Result<std::optional<std::vector<std::string>>> run_file_dialog(const FileDialog& dialog,
                                                                 MessageLoop& loop) {
   Answer answer;
-  Result<void> ran =
-      run_on_dialog_thread(loop, [&dialog, &answer] { answer = run_on_this_thread(dialog); });
-  if (!ran) return ran.error();
+  VELKARIS_TRY(
+      run_on_dialog_thread(loop, [&dialog, &answer] { answer = run_on_this_thread(dialog); }));
   if (answer.error) return make_error(*answer.error);
   return std::move(answer.chosen);
 }

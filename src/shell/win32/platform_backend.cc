@@ -1,13 +1,10 @@
-// The program's backend: the game window holds a WebView2 page.
-#include "shell/win32/webview_page.h"
-#include "shell/win32/win32_backend.h"
+// The program's backend on Windows: windows that hold WebView2 pages.
+#include "shell/platform_backend.h"
+
+#include "shell/win32/backends.h"
 
 namespace velkaris::shell {
 
-std::unique_ptr<Backend> make_platform_backend() {
-  win32::BackendOptions options;
-  options.page_factory = &win32::create_webview_page;
-  return std::make_unique<win32::Win32Backend>(std::move(options));
-}
+std::unique_ptr<Backend> make_platform_backend() { return win32::make_webview2_backend(); }
 
 }  // namespace velkaris::shell

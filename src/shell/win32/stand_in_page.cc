@@ -1,5 +1,7 @@
 #include "shell/win32/stand_in_page.h"
 
+#include <memory>
+
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
@@ -58,11 +60,14 @@ class StandInPage final : public Page {
 
   void navigate(std::string url) {
     url_ = std::move(url);
-    // Like a web view's, the notifications come from the loop, after the call that navigated.
-    loop_.post([sink = &sink_, label = label_, url = url_] {
-      sink->page_load(label, PageLoadEvent{url, PageLoadStage::kStarted});
-      sink->page_load(label, PageLoadEvent{url, PageLoadStage::kFinished});
-    });
+    // Like a web view's, the notifications come from the loop, after the call that navigated;
+    // none comes once the page is gone with its window.
+    loop_.post(
+        [alive = std::weak_ptr<const bool>(alive_), sink = &sink_, label = label_, url = url_] {
+          if (alive.expired()) return;
+          sink->page_load(label, PageLoadEvent{url, PageLoadStage::kStarted});
+          sink->page_load(label, PageLoadEvent{url, PageLoadStage::kFinished});
+        });
   }
 
   std::string label_;
@@ -71,6 +76,8 @@ class StandInPage final : public Page {
   std::string url_;
   HWND edit_ = nullptr;
   WNDPROC original_proc_ = nullptr;
+  // Lives as long as the page: what the loop runs for it later checks it first.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace

@@ -109,6 +109,9 @@ struct State {
   // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
   // again then.
   std::optional<bool> muted;
+  // The page is being destroyed with its window: what the engine raises while it closes is not
+  // reported, since the application has let go of the window already.
+  bool closed = false;
 };
 
 void finish_creation(State& state) {
@@ -223,7 +226,7 @@ void on_event(const std::shared_ptr<State>& state, Add add, EventFunction functi
   wv2::EventRegistrationToken token{};
   auto handler = make_handler([weak = std::weak_ptr<State>(state), function = std::move(function)](
                                   void*, void* args) -> HRESULT {
-    if (auto locked = weak.lock()) function(*locked, args);
+    if (auto locked = weak.lock(); locked && !locked->closed) function(*locked, args);
     return S_OK;
   });
   add(state->view.get(), handler.get(), &token);
@@ -492,6 +495,7 @@ class WebViewPage final : public Page {
  public:
   explicit WebViewPage(std::shared_ptr<State> state) : state_(std::move(state)) {}
   ~WebViewPage() override {
+    state_->closed = true;
     if (state_->controller) state_->controller->vtbl->Close(state_->controller.get());
   }
 

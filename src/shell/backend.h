@@ -16,12 +16,12 @@
 
 #include "shell/bridge/call.h"
 #include "shell/bridge/local_origin.h"
-#include "shell/bridge/platform_types.h"
-#include "shell/builder.h"
+#include "shell/context.h"
 #include "shell/dialog.h"
 #include "shell/events.h"
 #include "shell/geometry.h"
 #include "shell/native.h"
+#include "shell/operation_types.h"
 #include "shell/result.h"
 #include "shell/shortcut.h"
 
@@ -213,6 +213,5 @@ class Backend {
     return desktop_base_directory(directory);
   }
 };
-
 
 }  // namespace velkaris::shell

@@ -8,8 +8,8 @@
 
 #include "shell/app.h"
 #include "shell/bridge/command.h"
-#include "shell/bridge/permissions.h"
 #include "shell/config.h"
+#include "shell/context.h"
 #include "shell/events.h"
 #include "shell/geometry.h"
 #include "shell/result.h"
@@ -18,28 +18,9 @@ namespace velkaris::shell {
 
 class Backend;
 
-// Services that add host operations (and, for some, page scripts) to every page.
-enum class Service { kNotification, kPositioner, kDialog, kShell };
-
 using SetupHook = std::function<Result<void>(const App&)>;
 using WindowEventHook = std::function<void(const Window&, const WindowEvent&)>;
 using PageLoadHook = std::function<void(const WebView&, const PageLoadEvent&)>;
-
-// A file of the application's own pages, served under the local origin.
-struct Asset {
-  std::string path;          // "/index.html"
-  std::string content_type;  // "text/html"
-  std::string brotli_data;   // stored compressed
-};
-
-// Everything fixed at build time that the shell needs to create and run the application.
-struct Context {
-  AppConfig config;
-  std::optional<Image> default_window_icon;
-  std::vector<Asset> assets;
-  // What pages may call on the host bridge; without a set every service operation is refused.
-  std::shared_ptr<const bridge::PermissionSet> permissions;
-};
 
 class Builder {
  public:

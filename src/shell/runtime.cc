@@ -44,9 +44,8 @@ Result<BackendWindow*> Runtime::backend_window(std::string_view label) {
 Result<void> Runtime::close_window(std::string_view label) {
   BackendWindow* window = VELKARIS_TRY(backend_window(label));
   (void)window->hide();
-  backend_->post([self = shared_from_this(), label = std::string(label)] {
-    self->destroy_window(label);
-  });
+  backend_->post(
+      [self = shared_from_this(), label = std::string(label)] { self->destroy_window(label); });
   return success();
 }
 

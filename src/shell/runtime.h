@@ -9,13 +9,13 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <type_traits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "shell/app.h"

@@ -36,6 +36,16 @@ TEST(FatalDeathTest, AWindowThatCannotBeCreatedStopsTheStart) {
               "velkaris: Failed to setup app: no web view runtime");
 }
 
+TEST(FatalDeathTest, TwoWindowsWithOneLabelStopTheStart) {
+  headless::Platform platform;
+  auto start_twice = [&] {
+    Result<App> app = Builder().build(testing::test_context({"main", "main"}), platform.backend());
+    if (app.ok()) platform.start();
+  };
+  EXPECT_EXIT(start_twice(), ExitedWithCode(kFatalExitCode),
+              "velkaris: Failed to setup app: a window labelled \"main\" exists already");
+}
+
 TEST(FatalDeathTest, AWebViewWithoutItsWindowEndsTheProcess) {
   headless::Platform platform;
   std::optional<WebView> webview;

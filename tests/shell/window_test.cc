@@ -2,6 +2,9 @@
 // desktop keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "shell/tray.h"
 #include "test_app.h"
 
@@ -39,7 +42,57 @@ TEST_F(CloseTest, CancelledRequestKeepsTheWindow) {
   EXPECT_TRUE(seen_cancelled);
   EXPECT_TRUE(platform.loop_running());
   EXPECT_TRUE(app_->window("main").has_value());
-  for (const std::string& call : platform.calls()) EXPECT_NE(call, "window.close main");
+  for (const std::string& call : platform.calls()) {
+    EXPECT_NE(call, "window.hide main");
+    EXPECT_NE(call, "window.destroy main");
+  }
+}
+
+// Events that were waiting when the close went ahead (a page that finished loading while the
+// close question was open, say) are handled against the live window; only then does it go.
+TEST_F(CloseTest, EventsQueuedBeforeTheCloseMeetTheLiveWindow) {
+  std::vector<std::string> seen;
+  Builder builder = closing_builder(false);
+  builder.on_window_event([&](const Window&, const WindowEvent& event) {
+    if (event.kind == WindowEvent::Kind::kCloseRequested) {
+      platform.load_page("main", "https://play.example.com/game.php");
+    }
+    if (event.kind == WindowEvent::Kind::kDestroyed) seen.push_back("destroyed");
+  });
+  builder.on_page_load([&](const WebView& webview, const PageLoadEvent&) {
+    Result<std::string> url = webview.url();
+    seen.push_back(url ? *url : "error: " + url.error().message);
+  });
+  start(std::move(builder));
+  platform.request_close("main");
+
+  EXPECT_EQ(seen, (std::vector<std::string>{"https://play.example.com/game.php",
+                                            "https://play.example.com/game.php", "destroyed"}));
+  const std::vector<std::string> calls = platform.calls();
+  const auto hidden = std::find(calls.begin(), calls.end(), "window.hide main");
+  const auto destroyed = std::find(calls.begin(), calls.end(), "window.destroy main");
+  ASSERT_NE(destroyed, calls.end());
+  EXPECT_LT(hidden, destroyed);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "webview.url main"), 2);
+}
+
+TEST_F(CloseTest, ASecondCloseBeforeTheWindowHasGoneDestroysItOnce) {
+  Builder builder = closing_builder(false);
+  bool asked_again = false;
+  builder.on_window_event([&](const Window&, const WindowEvent& event) {
+    if (event.kind != WindowEvent::Kind::kCloseRequested || asked_again) return;
+    asked_again = true;
+    platform.request_close("main");
+  });
+  start(std::move(builder));
+  platform.request_close("main");
+
+  EXPECT_EQ(kinds, (std::vector<WindowEvent::Kind>{WindowEvent::Kind::kCloseRequested,
+                                                   WindowEvent::Kind::kCloseRequested,
+                                                   WindowEvent::Kind::kDestroyed}));
+  const std::vector<std::string> calls = platform.calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "window.destroy main"), 1);
+  EXPECT_EQ(platform.exit_code(), 0);
 }
 
 TEST_F(CloseTest, UncancelledRequestClosesTheLastWindowAndEndsTheLoopWithZero) {
@@ -174,6 +227,59 @@ TEST_F(WindowStateTest, SettersChangeWhatTheDesktopShows) {
   EXPECT_EQ(state().evaluated_scripts, std::vector<std::string>{"1+1"});
   const std::vector<std::string> calls = platform.calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "window.set_maximizable main true"), calls.end());
+}
+
+// What the desktop reports when an operation moves, resizes or (un)focuses the window.
+TEST(WindowEventsTest, OperationsReportTheMovesResizesAndFocusChangesTheyCause) {
+  using Kind = WindowEvent::Kind;
+  std::vector<Kind> reported;
+  struct Case {
+    const char* what;
+    std::function<Result<void>(const Window&)> operation;
+    std::vector<Kind> expected;
+  };
+  const std::vector<Case> cases = {
+      {"move",
+       [](const Window& w) {
+         return w.set_position({652, 306});
+       },
+       {Kind::kMoved}},
+      {"move to where it is",
+       [](const Window& w) {
+         return w.set_position({652, 306});
+       },
+       {}},
+      {"show", [](const Window& w) { return w.show(); }, {}},
+      {"to the front", [](const Window& w) { return w.set_foreground(); }, {Kind::kFocused}},
+      {"full screen",
+       [](const Window& w) { return w.set_fullscreen(true); },
+       {Kind::kMoved, Kind::kResized}},
+      {"back from full screen",
+       [](const Window& w) { return w.set_fullscreen(false); },
+       {Kind::kMoved, Kind::kResized}},
+      {"maximise",
+       [](const Window& w) -> Result<void> {
+         VELKARIS_TRY(w.set_maximizable(true));
+         return w.maximize();
+       },
+       {Kind::kMoved, Kind::kResized}},
+      {"title", [](const Window& w) { return w.set_title("S12 - Velkaris"); }, {}},
+      {"hide", [](const Window& w) { return w.hide(); }, {Kind::kFocused}},
+  };
+  headless::Platform events_platform;
+  Builder builder;
+  builder.on_window_event(
+      [&](const Window&, const WindowEvent& event) { reported.push_back(event.kind); });
+  Result<App> events_app =
+      std::move(builder).build(testing::test_context(), events_platform.backend());
+  ASSERT_TRUE(events_app.ok());
+  events_platform.start();
+  const Window main = *events_app->window("main");
+  for (const Case& c : cases) {
+    reported.clear();
+    ASSERT_TRUE(c.operation(main).ok()) << c.what;
+    EXPECT_EQ(reported, c.expected) << c.what;
+  }
 }
 
 TEST_F(WindowStateTest, OperationsOnAClosedWindowFail) {

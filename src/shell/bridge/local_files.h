@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge/platform_types.h"
-#include "shell/builder.h"
+#include "shell/context.h"
+#include "shell/operation_types.h"
 
 namespace velkaris::shell::bridge {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/builder.h"
+#include "shell/context.h"
 
 namespace velkaris::shell::bridge {
 

@@ -79,9 +79,7 @@ class HeadlessBackend final : public Backend {
     state_->pending_events.clear();
   }
 
-  void post(std::function<void()> task) override {
-    state_->post(std::move(task));
-  }
+  void post(std::function<void()> task) override { state_->post(std::move(task)); }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     std::lock_guard lock(state_->mutex);
@@ -98,8 +96,8 @@ class HeadlessBackend final : public Backend {
 
   Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override {
     std::lock_guard lock(state_->mutex);
-    if (auto failure = state_->record_call(spec.check ? "check_menu_item.create" : "menu_item.create",
-                                           spec.id)) {
+    if (auto failure = state_->record_call(
+            spec.check ? "check_menu_item.create" : "menu_item.create", spec.id)) {
       return *failure;
     }
     const std::uint64_t handle = state_->next_handle++;
@@ -128,7 +126,8 @@ class HeadlessBackend final : public Backend {
   Result<void> create_tray(const TraySpec& spec) override {
     std::lock_guard lock(state_->mutex);
     if (auto failure = state_->record_call("tray.create", spec.id)) return *failure;
-    if (state_->tray) return make_error("the tray icon \"" + state_->tray->id + "\" exists already");
+    if (state_->tray)
+      return make_error("the tray icon \"" + state_->tray->id + "\" exists already");
     TrayState tray;
     tray.id = spec.id;
     tray.tooltip = spec.tooltip;

@@ -89,7 +89,6 @@ class Platform {
   // The backend to give to Builder::build() or Builder::run().
   std::unique_ptr<Backend> backend();
 
-
   // --- Set-up before the loop starts ---
   void set_monitor(const Monitor& monitor);  // the monitor new windows open on
   void set_frame(PhysicalSize extra);        // frame added to inner size (default 16x39)

@@ -125,6 +125,27 @@ class BackendWindow {
   virtual Result<void> toggle_devtools() { return not_supported("developer tools"); }
 };
 
+// The application's menus and its notification-area icon. Handles are the backend's own
+// numbers. Every call comes on the event-loop thread.
+class BackendTray {
+ public:
+  virtual ~BackendTray() = default;
+  virtual Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) = 0;
+  virtual Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) = 0;
+  virtual Result<void> create_icon(const TraySpec& spec) = 0;
+};
+
+// System-wide hotkeys. Their presses go to EventSink::shortcut_event. Every call comes on the
+// event-loop thread.
+class BackendHotkeys {
+ public:
+  virtual ~BackendHotkeys() = default;
+  // A combination another program holds already is an error, and nothing stays registered.
+  virtual Result<void> add(const Shortcut& shortcut) = 0;
+  // An error when the combination is not registered.
+  virtual Result<void> remove(const Shortcut& shortcut) = 0;
+};
+
 // The application-wide side of a platform: the event loop, window creation, the tray,
 // hotkeys, dialogs, programs, notifications and folders.
 //
@@ -150,13 +171,9 @@ class Backend {
   // configuration says so, and its page loading. Its events name it by its label.
   virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) = 0;
 
-  // Menus and the tray. Handles are the backend's own numbers.
-  virtual Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) = 0;
-  virtual Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) = 0;
-  virtual Result<void> create_tray(const TraySpec& spec) = 0;
-
-  // System-wide hotkeys.
-  virtual Result<void> register_shortcut(const Shortcut& shortcut) = 0;
+  // The menus and tray, and the hotkeys; both live from a successful init() on.
+  virtual BackendTray& tray() = 0;
+  virtual BackendHotkeys& hotkeys() = 0;
 
   // Blocks the caller until the player has answered.
   virtual Result<DialogOutcome> show_message_dialog(const MessageDialog& dialog) = 0;
@@ -191,10 +208,6 @@ class Backend {
       const FileDialog& dialog) {
     (void)dialog;
     return not_supported("file dialogs");
-  }
-  virtual Result<void> unregister_shortcut(const Shortcut& shortcut) {
-    (void)shortcut;
-    return not_supported("unregistering hotkeys");
   }
   // Returns the desktop's id of the shown notification.
   virtual Result<std::uint32_t> show_notification(const Notification& notification) {

@@ -86,7 +86,7 @@ Result<void> Runtime::register_shortcut(const Shortcut& shortcut) {
   if (shortcut_registered(shortcut)) {
     return make_error("hotkey " + to_string(shortcut) + " is already registered");
   }
-  if (Result<void> registered = backend_->register_shortcut(shortcut); !registered) {
+  if (Result<void> registered = backend_->hotkeys().add(shortcut); !registered) {
     return registered;
   }
   std::lock_guard lock(state_mutex_);
@@ -98,7 +98,7 @@ Result<void> Runtime::unregister_shortcut(const Shortcut& shortcut) {
   if (!shortcut_registered(shortcut)) {
     return make_error("hotkey " + to_string(shortcut) + " is not registered");
   }
-  if (Result<void> unregistered = backend_->unregister_shortcut(shortcut); !unregistered) {
+  if (Result<void> unregistered = backend_->hotkeys().remove(shortcut); !unregistered) {
     return unregistered;
   }
   std::lock_guard lock(state_mutex_);

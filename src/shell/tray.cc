@@ -11,7 +11,7 @@ Result<MenuItem> MenuItem::create(const App& app, std::string_view id, std::stri
   spec.label = std::string(label);
   spec.enabled = enabled;
   spec.accelerator = std::move(accelerator);
-  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu_item(spec));
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().tray().create_menu_item(spec));
   return MenuItem(app.runtime_, handle, std::move(spec.id));
 }
 
@@ -25,7 +25,7 @@ Result<CheckMenuItem> CheckMenuItem::create(const App& app, std::string_view id,
   spec.check = true;
   spec.checked = checked;
   spec.accelerator = std::move(accelerator);
-  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu_item(spec));
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().tray().create_menu_item(spec));
   return CheckMenuItem(MenuItem(app.runtime_, handle, std::move(spec.id)));
 }
 
@@ -33,7 +33,7 @@ Result<Menu> Menu::with_items(const App& app, const std::vector<MenuItem>& items
   std::vector<std::uint64_t> handles;
   handles.reserve(items.size());
   for (const MenuItem& item : items) handles.push_back(item.handle_);
-  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().create_menu(handles));
+  const std::uint64_t handle = VELKARIS_TRY(app.runtime_->backend().tray().create_menu(handles));
   return Menu(app.runtime_, handle);
 }
 
@@ -84,7 +84,7 @@ Result<TrayIcon> TrayIconBuilder::build(const App& app) {
   spec.icon = description_.icon;
   spec.menu = description_.menu;
   spec.menu_on_left_click = description_.menu_on_left_click;
-  VELKARIS_TRY(app.runtime_->backend().create_tray(spec));
+  VELKARIS_TRY(app.runtime_->backend().tray().create_icon(spec));
   app.runtime_->add_tray(description_.id, description_.menu_handler, description_.icon_handler);
   return TrayIcon(app.runtime_, description_.id);
 }

@@ -121,20 +121,8 @@ class GtkBackend final : public Backend {
     return create_game_window(setup, *sink_);
   }
 
-  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override {
-    return tray_->create_item(spec);
-  }
-  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override {
-    return tray_->create_menu(items);
-  }
-  Result<void> create_tray(const TraySpec& spec) override { return tray_->create_icon(spec); }
-
-  Result<void> register_shortcut(const Shortcut& shortcut) override {
-    return hotkeys_->add(shortcut);
-  }
-  Result<void> unregister_shortcut(const Shortcut& shortcut) override {
-    return hotkeys_->remove(shortcut);
-  }
+  BackendTray& tray() override { return *tray_; }
+  BackendHotkeys& hotkeys() override { return *hotkeys_; }
 
   Result<DialogOutcome> show_message_dialog(const MessageDialog& dialog) override {
     return dialogs_->show(dialog);

@@ -11,18 +11,18 @@
 
 namespace velkaris::shell::gtk {
 
-class Hotkeys {
+class Hotkeys final : public BackendHotkeys {
  public:
   explicit Hotkeys(EventSink& sink) : sink_(sink) {}
-  ~Hotkeys();
+  ~Hotkeys() override;
   Hotkeys(const Hotkeys&) = delete;
   Hotkeys& operator=(const Hotkeys&) = delete;
 
   // Grabs the combination with every Caps Lock / Num Lock state. A combination another
   // program holds already (X BadAccess) is an error with a message, and nothing stays grabbed.
-  Result<void> add(const Shortcut& shortcut);
+  Result<void> add(const Shortcut& shortcut) override;
   // Releases the grab; an error when the combination is not registered.
-  Result<void> remove(const Shortcut& shortcut);
+  Result<void> remove(const Shortcut& shortcut) override;
 
   // While a dialog of ours is open its own Esc must reach it, so Escape hotkeys are released
   // until the last such dialog has closed.

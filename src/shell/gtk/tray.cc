@@ -37,7 +37,7 @@ Tray::~Tray() {
   for (auto& [handle, item] : items_) g_object_unref(item.widget);
 }
 
-Result<std::uint64_t> Tray::create_item(const MenuItemSpec& spec) {
+Result<std::uint64_t> Tray::create_menu_item(const MenuItemSpec& spec) {
   GtkWidget* widget = spec.check ? gtk_check_menu_item_new_with_label(spec.label.c_str())
                                  : gtk_menu_item_new_with_label(spec.label.c_str());
   if (widget == nullptr) return make_error("could not create menu item " + spec.id);

@@ -13,17 +13,17 @@
 
 namespace velkaris::shell::gtk {
 
-class Tray {
+class Tray final : public BackendTray {
  public:
   explicit Tray(EventSink& sink) : sink_(sink) {}
-  ~Tray();
+  ~Tray() override;
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
-  Result<std::uint64_t> create_item(const MenuItemSpec& spec);
-  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items);
+  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override;
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override;
   // Never fails for want of a tray host: the icon appears when one turns up.
-  Result<void> create_icon(const TraySpec& spec);
+  Result<void> create_icon(const TraySpec& spec) override;
 
  private:
   struct Item {

@@ -43,9 +43,95 @@
 namespace velkaris::shell::headless {
 namespace {
 
+class HeadlessTray final : public BackendTray {
+ public:
+  explicit HeadlessTray(std::shared_ptr<Platform::State> state) : state_(std::move(state)) {}
+
+  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call(
+            spec.check ? "check_menu_item.create" : "menu_item.create", spec.id)) {
+      return *failure;
+    }
+    const std::uint64_t handle = state_->next_handle++;
+    state_->menu_items[handle] =
+        MenuItemState{spec.id, spec.label, spec.enabled, spec.check, spec.check && spec.checked};
+    return handle;
+  }
+
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override {
+    std::lock_guard lock(state_->mutex);
+    std::string ids;
+    for (std::uint64_t item : items) {
+      auto it = state_->menu_items.find(item);
+      if (!ids.empty()) ids += ',';
+      ids += it == state_->menu_items.end() ? "?" : it->second.id;
+    }
+    if (auto failure = state_->record_call("menu.create", ids)) return *failure;
+    for (std::uint64_t item : items) {
+      if (!state_->menu_items.contains(item)) return make_error("unknown menu item");
+    }
+    const std::uint64_t handle = state_->next_handle++;
+    state_->menus[handle] = items;
+    return handle;
+  }
+
+  Result<void> create_icon(const TraySpec& spec) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("tray.create", spec.id)) return *failure;
+    if (state_->tray)
+      return make_error("the tray icon \"" + state_->tray->id + "\" exists already");
+    TrayState tray;
+    tray.id = spec.id;
+    tray.tooltip = spec.tooltip;
+    tray.icon = spec.icon;
+    tray.menu_on_left_click = spec.menu_on_left_click;
+    if (spec.menu) {
+      auto menu = state_->menus.find(*spec.menu);
+      if (menu == state_->menus.end()) return make_error("unknown menu");
+      for (std::uint64_t item : menu->second) tray.menu.push_back(state_->menu_items.at(item));
+    }
+    state_->tray = std::move(tray);
+    return success();
+  }
+
+ private:
+  std::shared_ptr<Platform::State> state_;
+};
+
+class HeadlessHotkeys final : public BackendHotkeys {
+ public:
+  explicit HeadlessHotkeys(std::shared_ptr<Platform::State> state) : state_(std::move(state)) {}
+
+  Result<void> add(const Shortcut& shortcut) override {
+    std::lock_guard lock(state_->mutex);
+    const std::string text = to_string(shortcut);
+    if (auto failure = state_->record_call("shortcut.register", text)) return *failure;
+    for (const Shortcut& registered : state_->shortcuts) {
+      if (registered == shortcut) return make_error("hotkey " + text + " is already registered");
+    }
+    state_->shortcuts.push_back(shortcut);
+    return success();
+  }
+
+  Result<void> remove(const Shortcut& shortcut) override {
+    std::lock_guard lock(state_->mutex);
+    const std::string text = to_string(shortcut);
+    if (auto failure = state_->record_call("shortcut.unregister", text)) return *failure;
+    if (std::erase(state_->shortcuts, shortcut) == 0) {
+      return make_error("hotkey " + text + " is not registered");
+    }
+    return success();
+  }
+
+ private:
+  std::shared_ptr<Platform::State> state_;
+};
+
 class HeadlessBackend final : public Backend {
  public:
-  explicit HeadlessBackend(std::shared_ptr<Platform::State> state) : state_(std::move(state)) {}
+  explicit HeadlessBackend(std::shared_ptr<Platform::State> state)
+      : state_(state), tray_(state), hotkeys_(state) {}
 
   ~HeadlessBackend() override {
     std::lock_guard lock(state_->mutex);
@@ -94,64 +180,8 @@ class HeadlessBackend final : public Backend {
     return headless::create_window(*state_, state_, setup);
   }
 
-  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override {
-    std::lock_guard lock(state_->mutex);
-    if (auto failure = state_->record_call(
-            spec.check ? "check_menu_item.create" : "menu_item.create", spec.id)) {
-      return *failure;
-    }
-    const std::uint64_t handle = state_->next_handle++;
-    state_->menu_items[handle] =
-        MenuItemState{spec.id, spec.label, spec.enabled, spec.check, spec.check && spec.checked};
-    return handle;
-  }
-
-  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override {
-    std::lock_guard lock(state_->mutex);
-    std::string ids;
-    for (std::uint64_t item : items) {
-      auto it = state_->menu_items.find(item);
-      if (!ids.empty()) ids += ',';
-      ids += it == state_->menu_items.end() ? "?" : it->second.id;
-    }
-    if (auto failure = state_->record_call("menu.create", ids)) return *failure;
-    for (std::uint64_t item : items) {
-      if (!state_->menu_items.contains(item)) return make_error("unknown menu item");
-    }
-    const std::uint64_t handle = state_->next_handle++;
-    state_->menus[handle] = items;
-    return handle;
-  }
-
-  Result<void> create_tray(const TraySpec& spec) override {
-    std::lock_guard lock(state_->mutex);
-    if (auto failure = state_->record_call("tray.create", spec.id)) return *failure;
-    if (state_->tray)
-      return make_error("the tray icon \"" + state_->tray->id + "\" exists already");
-    TrayState tray;
-    tray.id = spec.id;
-    tray.tooltip = spec.tooltip;
-    tray.icon = spec.icon;
-    tray.menu_on_left_click = spec.menu_on_left_click;
-    if (spec.menu) {
-      auto menu = state_->menus.find(*spec.menu);
-      if (menu == state_->menus.end()) return make_error("unknown menu");
-      for (std::uint64_t item : menu->second) tray.menu.push_back(state_->menu_items.at(item));
-    }
-    state_->tray = std::move(tray);
-    return success();
-  }
-
-  Result<void> register_shortcut(const Shortcut& shortcut) override {
-    std::lock_guard lock(state_->mutex);
-    const std::string text = to_string(shortcut);
-    if (auto failure = state_->record_call("shortcut.register", text)) return *failure;
-    for (const Shortcut& registered : state_->shortcuts) {
-      if (registered == shortcut) return make_error("hotkey " + text + " is already registered");
-    }
-    state_->shortcuts.push_back(shortcut);
-    return success();
-  }
+  BackendTray& tray() override { return tray_; }
+  BackendHotkeys& hotkeys() override { return hotkeys_; }
 
   Result<DialogOutcome> show_message_dialog(const MessageDialog& dialog) override {
     std::function<void(const MessageDialog&)> on_dialog;
@@ -260,16 +290,6 @@ class HeadlessBackend final : public Backend {
     return std::optional<std::vector<std::string>>(std::in_place, std::move(chosen));
   }
 
-  Result<void> unregister_shortcut(const Shortcut& shortcut) override {
-    std::lock_guard lock(state_->mutex);
-    const std::string text = to_string(shortcut);
-    if (auto failure = state_->record_call("shortcut.unregister", text)) return *failure;
-    if (std::erase(state_->shortcuts, shortcut) == 0) {
-      return make_error("hotkey " + text + " is not registered");
-    }
-    return success();
-  }
-
   Result<std::uint32_t> show_notification(const Notification& notification) override {
     std::lock_guard lock(state_->mutex);
     if (auto failure = state_->record_call("notification.show", notification.title)) {
@@ -331,6 +351,8 @@ class HeadlessBackend final : public Backend {
 
  private:
   std::shared_ptr<Platform::State> state_;
+  HeadlessTray tray_;
+  HeadlessHotkeys hotkeys_;
 };
 
 }  // namespace

@@ -11,15 +11,15 @@
 
 namespace velkaris::shell::win32 {
 
-class Hotkeys {
+class Hotkeys final : public BackendHotkeys {
  public:
   explicit Hotkeys(EventSink& sink);
-  ~Hotkeys();
+  ~Hotkeys() override;
   Hotkeys(const Hotkeys&) = delete;
   Hotkeys& operator=(const Hotkeys&) = delete;
 
-  Result<void> add(const Shortcut& shortcut);
-  Result<void> remove(const Shortcut& shortcut);
+  Result<void> add(const Shortcut& shortcut) override;
+  Result<void> remove(const Shortcut& shortcut) override;
 
   // While a dialog is open, Esc is the dialog's: the Esc hotkeys go back to the system for
   // the guard's lifetime, until the last open dialog's guard ends. Usable from any thread

@@ -57,7 +57,7 @@ Tray::~Tray() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
-Result<std::uint64_t> Tray::create_item(const MenuItemSpec& spec) {
+Result<std::uint64_t> Tray::create_menu_item(const MenuItemSpec& spec) {
   if (next_handle_ > kLastHandle) return make_error("too many menu items");
   if (spec.label.empty()) return make_error("a menu item needs a label");
   const std::uint64_t handle = next_handle_++;

@@ -15,18 +15,18 @@
 
 namespace velkaris::shell::win32 {
 
-class Tray {
+class Tray final : public BackendTray {
  public:
   explicit Tray(EventSink& sink);
-  ~Tray();
+  ~Tray() override;
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
-  Result<std::uint64_t> create_item(const MenuItemSpec& spec);
-  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items);
+  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override;
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override;
   // One icon per application. A refused icon is an error, but the icon is kept and offered
   // again when Explorer restarts.
-  Result<void> create_icon(const TraySpec& spec);
+  Result<void> create_icon(const TraySpec& spec) override;
 
   // A notification shown as the icon's balloon (Windows 10 and later turn it into a toast).
   // One at a time: a new one replaces the one shown. Ids count from 1.

@@ -33,7 +33,8 @@ namespace velkaris::shell {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // The loop has started: the sink creates the windows and runs the setup hook.
+  // The loop has started (its first event): the sink creates the windows and runs the setup
+  // hook.
   virtual void loop_ready() = 0;
   virtual void page_load(std::string_view webview_label, const PageLoadEvent& event) = 0;
   // A close request is never acted on by the backend itself: the sink decides after the
@@ -125,6 +126,21 @@ class BackendWindow {
   virtual Result<void> toggle_devtools() { return not_supported("developer tools"); }
 };
 
+// The event loop a backend runs on.
+class BackendLoop {
+ public:
+  virtual ~BackendLoop() = default;
+  // Runs `first` as the loop's first event, then delivers events on the calling thread until
+  // quit(). Returns the exit code.
+  virtual int run(std::function<void()> first) = 0;
+  // Any thread: the loop ends once the event being handled has returned.
+  virtual void quit(int exit_code) = 0;
+  // Any thread: runs `task` on the loop's thread after what the loop has queued already. The
+  // runtime destroys a closed window this way, once the events that arrived for it have been
+  // handled.
+  virtual void post(std::function<void()> task) = 0;
+};
+
 // The application's menus and its notification-area icon. Handles are the backend's own
 // numbers. Every call comes on the event-loop thread.
 class BackendTray {
@@ -149,21 +165,16 @@ class BackendHotkeys {
 // The application-wide side of a platform: the event loop, window creation, the tray,
 // hotkeys, dialogs, programs, notifications and folders.
 //
-// Threading: every call comes on the event-loop thread except post(), show_message_dialog(),
-// spawn_task(), write_stderr() and quit(), which may also come from task threads.
+// Threading: every call comes on the event-loop thread except show_message_dialog(),
+// spawn_task(), write_stderr() and the loop's quit() and post(), which may also come from task
+// threads.
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Lifecycle.
+  // Connects to the desktop. The loop, tray and hotkeys live from a successful init() on.
   virtual Result<void> init(EventSink& sink, const Context& context) = 0;
-  // Runs the event loop on the calling thread: calls sink.loop_ready() first, then delivers
-  // events until quit(). Returns the exit code.
-  virtual int run_loop() = 0;
-  virtual void quit(int exit_code) = 0;
-  // Runs `task` on the event-loop thread after what the loop has queued already: the runtime
-  // destroys a closed window this way, once the events that arrived for it have been handled.
-  virtual void post(std::function<void()> task) = 0;
+  virtual BackendLoop& loop() = 0;
   // The per-user local application-data folder, or nothing when it cannot be resolved.
   virtual std::optional<std::filesystem::path> local_data_dir() = 0;
 
@@ -171,7 +182,6 @@ class Backend {
   // configuration says so, and its page loading. Its events name it by its label.
   virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) = 0;
 
-  // The menus and tray, and the hotkeys; both live from a successful init() on.
   virtual BackendTray& tray() = 0;
   virtual BackendHotkeys& hotkeys() = 0;
 

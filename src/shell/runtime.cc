@@ -44,7 +44,7 @@ Result<BackendWindow*> Runtime::backend_window(std::string_view label) {
 Result<void> Runtime::close_window(std::string_view label) {
   BackendWindow* window = VELKARIS_TRY(backend_window(label));
   (void)window->hide();
-  backend_->post(
+  backend_->loop().post(
       [self = shared_from_this(), label = std::string(label)] { self->destroy_window(label); });
   return success();
 }
@@ -125,7 +125,7 @@ Result<bool> Runtime::message_dialog(const MessageDialog& dialog) {
 
 void Runtime::exit(int exit_code) {
   exit_requested_ = true;
-  backend_->quit(exit_code);
+  backend_->loop().quit(exit_code);
 }
 
 void Runtime::add_tray(std::string id, MenuEventHandler menu_handler,

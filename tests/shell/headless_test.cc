@@ -122,24 +122,24 @@ TEST(HeadlessLoopTest, RunLoopHandsOverQueuedEventsAndReturnsTheExitCode) {
     if (event.url == "https://quit/") webview.app().exit(7);
   });
   std::unique_ptr<Backend> backend = platform.backend();
-  Backend& loop = *backend;
+  BackendLoop& loop = backend->loop();
   Result<App> app = std::move(builder).build(testing::test_context(), std::move(backend));
   ASSERT_TRUE(app.ok());
   platform.page_load("main", "https://a/", PageLoadStage::kFinished);
   platform.page_load("main", "https://quit/", PageLoadStage::kFinished);
   platform.page_load("main", "https://never/", PageLoadStage::kFinished);
 
-  EXPECT_EQ(loop.run_loop(), 7);
+  EXPECT_EQ(loop.run({}), 7);
   EXPECT_EQ(pages, (std::vector<std::string>{"https://a/", "https://quit/"}));
 }
 
 TEST(HeadlessLoopTest, RunLoopWithNothingLeftEndsWithZero) {
   headless::Platform platform;
   std::unique_ptr<Backend> backend = platform.backend();
-  Backend& loop = *backend;
+  BackendLoop& loop = backend->loop();
   Result<App> app = Builder().build(testing::test_context(), std::move(backend));
   ASSERT_TRUE(app.ok());
-  EXPECT_EQ(loop.run_loop(), 0);
+  EXPECT_EQ(loop.run({}), 0);
   EXPECT_TRUE(platform.window("main")->exists);
 }
 

@@ -103,13 +103,7 @@ class GtkBackend final : public Backend {
     return success();
   }
 
-  int run_loop() override {
-    return loop_.run([this] { sink_->loop_ready(); });
-  }
-
-  void quit(int exit_code) override { loop_.quit(exit_code); }
-
-  void post(std::function<void()> task) override { loop_.post(std::move(task)); }
+  BackendLoop& loop() override { return loop_; }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     const char* dir = g_get_user_data_dir();

@@ -7,12 +7,14 @@
 #include <functional>
 #include <thread>
 
+#include "shell/backend.h"
+
 namespace velkaris::shell::gtk {
 
-class MainLoop {
+class MainLoop final : public BackendLoop {
  public:
   MainLoop();
-  ~MainLoop();
+  ~MainLoop() override;
   MainLoop(const MainLoop&) = delete;
   MainLoop& operator=(const MainLoop&) = delete;
 
@@ -21,15 +23,15 @@ class MainLoop {
   bool on_loop_thread() const;
 
   // Runs `first` as the loop's first event, then the loop until quit(); returns the exit code.
-  int run(std::function<void()> first);
+  int run(std::function<void()> first) override;
   // Safe from any thread; the loop ends once the event now being handled has returned.
-  void quit(int exit_code);
+  void quit(int exit_code) override;
 
   // Runs `function` on the loop's thread: at once when called there, otherwise as soon as the
   // loop (or a nested loop of a dialog) iterates.
   void invoke(std::function<void()> function);
   // Runs `function` on the loop's thread on a later iteration, also when called there.
-  void post(std::function<void()> function);
+  void post(std::function<void()> function) override;
 
  private:
   GMainLoop* loop_;

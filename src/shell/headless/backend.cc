@@ -43,6 +43,37 @@
 namespace velkaris::shell::headless {
 namespace {
 
+// The test is the loop: see platform.cc.
+class HeadlessLoop final : public BackendLoop {
+ public:
+  explicit HeadlessLoop(std::shared_ptr<Platform::State> state) : state_(std::move(state)) {}
+
+  // Builder::run() on this loop: the program's whole run, with its standard error.
+  int run(std::function<void()> first) override {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->echo_stderr = true;
+    }
+    state_->run_loop_start(std::move(first));
+    std::lock_guard lock(state_->mutex);
+    state_->loop = LoopPhase::kEnded;
+    return state_->exit_code.value_or(0);
+  }
+
+  void quit(int exit_code) override {
+    std::lock_guard lock(state_->mutex);
+    (void)state_->record_call("app.quit", std::to_string(exit_code));
+    if (!state_->exit_code) state_->exit_code = exit_code;
+    state_->loop = LoopPhase::kEnded;
+    state_->pending_events.clear();
+  }
+
+  void post(std::function<void()> task) override { state_->post(std::move(task)); }
+
+ private:
+  std::shared_ptr<Platform::State> state_;
+};
+
 class HeadlessTray final : public BackendTray {
  public:
   explicit HeadlessTray(std::shared_ptr<Platform::State> state) : state_(std::move(state)) {}
@@ -131,7 +162,7 @@ class HeadlessHotkeys final : public BackendHotkeys {
 class HeadlessBackend final : public Backend {
  public:
   explicit HeadlessBackend(std::shared_ptr<Platform::State> state)
-      : state_(state), tray_(state), hotkeys_(state) {}
+      : state_(state), loop_(state), tray_(state), hotkeys_(state) {}
 
   ~HeadlessBackend() override {
     std::lock_guard lock(state_->mutex);
@@ -146,26 +177,7 @@ class HeadlessBackend final : public Backend {
     return success();
   }
 
-  int run_loop() override {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->echo_stderr = true;
-    }
-    state_->run_loop_start();
-    std::lock_guard lock(state_->mutex);
-    state_->loop = LoopPhase::kEnded;
-    return state_->exit_code.value_or(0);
-  }
-
-  void quit(int exit_code) override {
-    std::lock_guard lock(state_->mutex);
-    (void)state_->record_call("app.quit", std::to_string(exit_code));
-    if (!state_->exit_code) state_->exit_code = exit_code;
-    state_->loop = LoopPhase::kEnded;
-    state_->pending_events.clear();
-  }
-
-  void post(std::function<void()> task) override { state_->post(std::move(task)); }
+  BackendLoop& loop() override { return loop_; }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     std::lock_guard lock(state_->mutex);
@@ -351,6 +363,7 @@ class HeadlessBackend final : public Backend {
 
  private:
   std::shared_ptr<Platform::State> state_;
+  HeadlessLoop loop_;
   HeadlessTray tray_;
   HeadlessHotkeys hotkeys_;
 };

@@ -95,7 +95,7 @@ void Platform::State::run_posted() {
   }
 }
 
-void Platform::State::run_loop_start() {
+void Platform::State::run_loop_start(std::function<void()> first) {
   EventSink* target = nullptr;
   {
     std::lock_guard lock(mutex);
@@ -106,7 +106,11 @@ void Platform::State::run_loop_start() {
     target = sink;
     ++handing_over;
   }
-  target->loop_ready();
+  if (first) {
+    first();
+  } else {
+    target->loop_ready();
+  }
   run_posted();
   for (;;) {
     std::function<void(EventSink&)> event;

@@ -89,9 +89,10 @@ struct Platform::State {
   // Hands an event to the application as a running loop would: queued until the loop runs,
   // dropped once it has ended. Call without `mutex`.
   void deliver(std::function<void(EventSink&)> event);
-  // Marks the loop as running on this thread, tells the application, then hands over the
-  // events that were queued before. Call without `mutex`.
-  void run_loop_start();
+  // Marks the loop as running on this thread, runs `first` (by default: tells the application
+  // the loop is ready), then hands over the events that were queued before. Call without
+  // `mutex`.
+  void run_loop_start(std::function<void()> first = {});
   // Runs `task` once the event being handed over has returned, or now when none is.
   void post(std::function<void()> task);
   // Ends a hand-over; the outermost one runs the posted tasks. Call without `mutex`.

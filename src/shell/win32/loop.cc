@@ -30,7 +30,7 @@ bool MessageLoop::init() {
   return true;
 }
 
-int MessageLoop::run(const std::function<void()>& first) {
+int MessageLoop::run(std::function<void()> first) {
   first();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -8,23 +8,25 @@
 #include <mutex>
 #include <vector>
 
+#include "shell/backend.h"
+
 namespace velkaris::shell::win32 {
 
-class MessageLoop {
+class MessageLoop final : public BackendLoop {
  public:
   MessageLoop();
-  ~MessageLoop();
+  ~MessageLoop() override;
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
 
   // Must be called on the thread that will run the loop.
   bool init();
   // Calls `first` and then dispatches messages until quit(). Returns the exit code.
-  int run(const std::function<void()>& first);
+  int run(std::function<void()> first) override;
   // Any thread.
-  void quit(int exit_code);
+  void quit(int exit_code) override;
   // Runs `function` on the loop thread once the current message has been handled. Any thread.
-  void post(std::function<void()> function);
+  void post(std::function<void()> function) override;
   bool on_loop_thread() const { return GetCurrentThreadId() == thread_id_; }
 
   // Waits for `handle` on the loop thread while still dispatching messages, so that the

@@ -90,13 +90,7 @@ class Win32Backend final : public Backend {
     return success();
   }
 
-  int run_loop() override {
-    return loop_.run([this] { sink_->loop_ready(); });
-  }
-
-  void quit(int exit_code) override { loop_.quit(exit_code); }
-
-  void post(std::function<void()> task) override { loop_.post(std::move(task)); }
+  BackendLoop& loop() override { return loop_; }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     Result<std::filesystem::path> folder = known_folder(BaseDirectory::kLocalData);

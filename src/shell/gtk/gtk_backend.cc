@@ -97,7 +97,7 @@ class GtkBackend final : public Backend {
       g_set_application_name(context.config.product_name.c_str());
     }
     loop_.adopt_current_thread();
-    tray_ = std::make_unique<Tray>(sink);
+    tray_ = create_xembed_tray(sink);
     hotkeys_ = std::make_unique<Hotkeys>(sink);
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
     return success();
@@ -157,7 +157,7 @@ class GtkBackend final : public Backend {
   EventSink* sink_ = nullptr;
   std::string app_name_;  // names the application's notifications
   MainLoop loop_;
-  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<BackendTray> tray_;
   std::unique_ptr<Hotkeys> hotkeys_;
   std::unique_ptr<Dialogs> dialogs_;
   // Ended first, in the destructor: a task may use everything above until it returns.

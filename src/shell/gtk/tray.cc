@@ -1,5 +1,8 @@
 #include "shell/gtk/tray.h"
 
+#include <map>
+#include <vector>
+
 #include "shell/gtk/compat.h"
 #include "shell/gtk/pixbuf.h"
 
@@ -22,136 +25,167 @@ std::optional<MouseButton> mouse_button(guint button) {
   }
 }
 
+// Native menus and the XEmbed tray icon (GtkStatusIcon).
+class Tray final : public BackendTray {
+ public:
+  explicit Tray(EventSink& sink) : sink_(sink) {}
+
+  ~Tray() override {
+    for (auto& icon : icons_) {
+      g_signal_handlers_disconnect_by_data(icon->status_icon, icon.get());
+      compat::status_icon_set_visible(icon->status_icon, false);
+      g_object_unref(icon->status_icon);
+    }
+    for (auto& [handle, menu] : menus_) {
+      gtk_widget_destroy(menu);
+      g_object_unref(menu);
+    }
+    for (auto& [handle, item] : items_) g_object_unref(item.widget);
+  }
+
+  Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) override {
+    GtkWidget* widget = spec.check ? gtk_check_menu_item_new_with_label(spec.label.c_str())
+                                   : gtk_menu_item_new_with_label(spec.label.c_str());
+    if (widget == nullptr) return make_error("could not create menu item " + spec.id);
+    g_object_ref_sink(widget);
+    if (spec.check) {
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), spec.checked ? TRUE : FALSE);
+    }
+    gtk_widget_set_sensitive(widget, spec.enabled ? TRUE : FALSE);
+    if (spec.accelerator && !spec.accelerator->empty()) {
+      // Shown beside the label only; the item is chosen from the menu, never by the key.
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+      if (GTK_IS_ACCEL_LABEL(label)) {
+        guint key = 0;
+        GdkModifierType modifiers = static_cast<GdkModifierType>(0);
+        gtk_accelerator_parse(spec.accelerator->c_str(), &key, &modifiers);
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
+      }
+    }
+    gtk_widget_show(widget);
+    const std::uint64_t handle = next_handle_++;
+    items_.emplace(handle, Item{widget, spec.id, false});
+    // For a check item GTK flips the tick in its class handler, which runs before this one.
+    g_signal_connect(widget, "activate", G_CALLBACK(on_activate), this);
+    return handle;
+  }
+
+  Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) override {
+    for (std::uint64_t handle : items) {
+      auto item = items_.find(handle);
+      if (item == items_.end()) return make_error("unknown menu item");
+      if (item->second.in_menu) return make_error("menu item " + item->second.id + " is in a menu");
+    }
+    GtkWidget* menu = gtk_menu_new();
+    g_object_ref_sink(menu);
+    for (std::uint64_t handle : items) {
+      Item& item = items_.at(handle);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item.widget);
+      item.in_menu = true;
+    }
+    const std::uint64_t handle = next_handle_++;
+    menus_.emplace(handle, menu);
+    return handle;
+  }
+
+  // Never fails for want of a tray host: the icon appears when one turns up.
+  Result<void> create_icon(const TraySpec& spec) override {
+    GtkWidget* menu = nullptr;
+    if (spec.menu) {
+      auto found = menus_.find(*spec.menu);
+      if (found == menus_.end()) return make_error("unknown menu");
+      menu = found->second;
+    }
+    GtkStatusIcon* status_icon = nullptr;
+    GdkPixbuf* pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr;
+    if (pixbuf != nullptr) {
+      status_icon = compat::status_icon_new_from_pixbuf(pixbuf);
+      g_object_unref(pixbuf);
+    } else {
+      status_icon = compat::status_icon_new();
+    }
+    compat::status_icon_set_name(status_icon, kTrayWindowClass);
+    if (spec.tooltip) {
+      compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
+      compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
+    }
+    auto icon =
+        std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click});
+    g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
+    g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
+    compat::status_icon_set_visible(status_icon, true);
+    icons_.push_back(std::move(icon));
+    return success();
+  }
+
+ private:
+  struct Item {
+    GtkWidget* widget = nullptr;
+    std::string id;
+    bool in_menu = false;
+  };
+  struct Icon {
+    Tray* tray = nullptr;
+    std::string id;
+    GtkStatusIcon* status_icon = nullptr;
+    GtkWidget* menu = nullptr;
+    bool menu_on_left_click = false;
+  };
+
+  static void on_activate(GtkMenuItem* widget, gpointer data) {
+    auto* self = static_cast<Tray*>(data);
+    for (const auto& [handle, item] : self->items_) {
+      if (item.widget == GTK_WIDGET(widget)) {
+        self->sink_.menu_event(MenuEvent{item.id});
+        return;
+      }
+    }
+  }
+
+  static gboolean on_button(GtkStatusIcon* status_icon, GdkEventButton* event, gpointer data) {
+    auto* icon = static_cast<Icon*>(data);
+    // Double and triple clicks arrive as their single presses and releases as well.
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+    const std::optional<MouseButton> button = mouse_button(event->button);
+    if (!button) return TRUE;
+    const bool down = event->type == GDK_BUTTON_PRESS;
+    const int scale = event->window != nullptr ? gdk_window_get_scale_factor(event->window) : 1;
+
+    TrayIconEvent report;
+    report.kind = TrayIconEvent::Kind::kClick;
+    report.id = icon->id;
+    report.position = {static_cast<std::int32_t>(event->x_root * scale),
+                       static_cast<std::int32_t>(event->y_root * scale)};
+    GdkRectangle area = {0, 0, 0, 0};
+    if (compat::status_icon_area(status_icon, &area)) {
+      report.icon_rect = {{area.x * scale, area.y * scale},
+                          {static_cast<std::uint32_t>(area.width * scale),
+                           static_cast<std::uint32_t>(area.height * scale)}};
+    }
+    report.button = *button;
+    report.button_state = down ? MouseButtonState::kDown : MouseButtonState::kUp;
+
+    // The menu opens as the button goes down, like the native trays do.
+    const bool opens_menu = *button == MouseButton::kRight ||
+                            (*button == MouseButton::kLeft && icon->menu_on_left_click);
+    if (down && opens_menu && icon->menu != nullptr) {
+      gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
+    }
+    icon->tray->sink_.tray_icon_event(report);
+    return TRUE;
+  }
+
+  EventSink& sink_;
+  std::uint64_t next_handle_ = 1;
+  std::map<std::uint64_t, Item> items_;
+  std::map<std::uint64_t, GtkWidget*> menus_;
+  std::vector<std::unique_ptr<Icon>> icons_;
+};
+
 }  // namespace
 
-Tray::~Tray() {
-  for (auto& icon : icons_) {
-    g_signal_handlers_disconnect_by_data(icon->status_icon, icon.get());
-    compat::status_icon_set_visible(icon->status_icon, false);
-    g_object_unref(icon->status_icon);
-  }
-  for (auto& [handle, menu] : menus_) {
-    gtk_widget_destroy(menu);
-    g_object_unref(menu);
-  }
-  for (auto& [handle, item] : items_) g_object_unref(item.widget);
-}
-
-Result<std::uint64_t> Tray::create_menu_item(const MenuItemSpec& spec) {
-  GtkWidget* widget = spec.check ? gtk_check_menu_item_new_with_label(spec.label.c_str())
-                                 : gtk_menu_item_new_with_label(spec.label.c_str());
-  if (widget == nullptr) return make_error("could not create menu item " + spec.id);
-  g_object_ref_sink(widget);
-  if (spec.check) {
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), spec.checked ? TRUE : FALSE);
-  }
-  gtk_widget_set_sensitive(widget, spec.enabled ? TRUE : FALSE);
-  if (spec.accelerator && !spec.accelerator->empty()) {
-    // Shown beside the label only; the item is chosen from the menu, never by the key.
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
-    if (GTK_IS_ACCEL_LABEL(label)) {
-      guint key = 0;
-      GdkModifierType modifiers = static_cast<GdkModifierType>(0);
-      gtk_accelerator_parse(spec.accelerator->c_str(), &key, &modifiers);
-      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
-    }
-  }
-  gtk_widget_show(widget);
-  const std::uint64_t handle = next_handle_++;
-  items_.emplace(handle, Item{widget, spec.id, false});
-  // For a check item GTK flips the tick in its class handler, which runs before this one.
-  g_signal_connect(widget, "activate", G_CALLBACK(on_activate), this);
-  return handle;
-}
-
-Result<std::uint64_t> Tray::create_menu(const std::vector<std::uint64_t>& items) {
-  for (std::uint64_t handle : items) {
-    auto item = items_.find(handle);
-    if (item == items_.end()) return make_error("unknown menu item");
-    if (item->second.in_menu) return make_error("menu item " + item->second.id + " is in a menu");
-  }
-  GtkWidget* menu = gtk_menu_new();
-  g_object_ref_sink(menu);
-  for (std::uint64_t handle : items) {
-    Item& item = items_.at(handle);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item.widget);
-    item.in_menu = true;
-  }
-  const std::uint64_t handle = next_handle_++;
-  menus_.emplace(handle, menu);
-  return handle;
-}
-
-Result<void> Tray::create_icon(const TraySpec& spec) {
-  GtkWidget* menu = nullptr;
-  if (spec.menu) {
-    auto found = menus_.find(*spec.menu);
-    if (found == menus_.end()) return make_error("unknown menu");
-    menu = found->second;
-  }
-  GtkStatusIcon* status_icon = nullptr;
-  GdkPixbuf* pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr;
-  if (pixbuf != nullptr) {
-    status_icon = compat::status_icon_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-  } else {
-    status_icon = compat::status_icon_new();
-  }
-  compat::status_icon_set_name(status_icon, kTrayWindowClass);
-  if (spec.tooltip) {
-    compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
-    compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
-  }
-  auto icon =
-      std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click});
-  g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
-  g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
-  compat::status_icon_set_visible(status_icon, true);
-  icons_.push_back(std::move(icon));
-  return success();
-}
-
-void Tray::on_activate(GtkMenuItem* widget, gpointer data) {
-  auto* self = static_cast<Tray*>(data);
-  for (const auto& [handle, item] : self->items_) {
-    if (item.widget == GTK_WIDGET(widget)) {
-      self->sink_.menu_event(MenuEvent{item.id});
-      return;
-    }
-  }
-}
-
-gboolean Tray::on_button(GtkStatusIcon* status_icon, GdkEventButton* event, gpointer data) {
-  auto* icon = static_cast<Icon*>(data);
-  // Double and triple clicks arrive as their single presses and releases as well.
-  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
-  const std::optional<MouseButton> button = mouse_button(event->button);
-  if (!button) return TRUE;
-  const bool down = event->type == GDK_BUTTON_PRESS;
-  const int scale = event->window != nullptr ? gdk_window_get_scale_factor(event->window) : 1;
-
-  TrayIconEvent report;
-  report.kind = TrayIconEvent::Kind::kClick;
-  report.id = icon->id;
-  report.position = {static_cast<std::int32_t>(event->x_root * scale),
-                     static_cast<std::int32_t>(event->y_root * scale)};
-  GdkRectangle area = {0, 0, 0, 0};
-  if (compat::status_icon_area(status_icon, &area)) {
-    report.icon_rect = {{area.x * scale, area.y * scale},
-                        {static_cast<std::uint32_t>(area.width * scale),
-                         static_cast<std::uint32_t>(area.height * scale)}};
-  }
-  report.button = *button;
-  report.button_state = down ? MouseButtonState::kDown : MouseButtonState::kUp;
-
-  // The menu opens as the button goes down, like the native trays do.
-  const bool opens_menu =
-      *button == MouseButton::kRight || (*button == MouseButton::kLeft && icon->menu_on_left_click);
-  if (down && opens_menu && icon->menu != nullptr) {
-    gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
-  }
-  icon->tray->sink_.tray_icon_event(report);
-  return TRUE;
+std::unique_ptr<BackendTray> create_xembed_tray(EventSink& sink) {
+  return std::make_unique<Tray>(sink);
 }
 
 }  // namespace velkaris::shell::gtk

@@ -95,8 +95,8 @@ class App {
   std::optional<Image> default_window_icon() const;
 
   // Adds the system-wide hotkey service to the running application with these hotkeys and one
-  // handler for all of them. The error carries the message of the first hotkey that could not
-  // be read or registered.
+  // handler for all of them. Every hotkey is tried, whatever happens to the others; the error
+  // has one line per hotkey that could not be read or registered, in the order given.
   Result<void> add_global_shortcuts(const std::vector<std::string>& shortcuts,
                                     ShortcutHandler handler) const;
 

@@ -72,13 +72,21 @@ Result<void> Runtime::add_global_shortcuts(const std::vector<std::string>& short
     // that pages register later go to this handler too.
     shortcut_handler_ = std::move(handler);
   }
+  // One hotkey another program holds must not cost the player the others.
+  std::string failures;
   for (const std::string& text : shortcuts) {
-    const Shortcut shortcut = VELKARIS_TRY(parse_shortcut(text));
-    if (Result<void> registered = register_shortcut(shortcut); !registered) {
-      return make_error("failed to register hotkey \"" + text +
-                        "\": " + registered.error().message);
-    }
+    Result<void> registered = [&]() -> Result<void> {
+      const Shortcut shortcut = VELKARIS_TRY(parse_shortcut(text));
+      if (Result<void> added = register_shortcut(shortcut); !added) {
+        return make_error("failed to register hotkey \"" + text + "\": " + added.error().message);
+      }
+      return success();
+    }();
+    if (registered) continue;
+    if (!failures.empty()) failures += '\n';
+    failures += registered.error().message;
   }
+  if (!failures.empty()) return make_error(std::move(failures));
   return success();
 }
 

@@ -180,14 +180,27 @@ TEST_F(PageLoadTest, GamePageStepsRunInOrderAfterThePause) {
                   "window.title", "window.set_title", "shortcut.register"));
 }
 
-TEST_F(PageLoadTest, FailedHotkeyRegistrationWritesOneLineAndIsNotRetried) {
-  platform.fail("shortcut.register", "F11 is taken");
+TEST_F(PageLoadTest, AHotkeyThatIsTakenWritesItsLineAndTheOthersWork) {
+  platform.fail_once("shortcut.register", "Esc is taken");
   enter_game("is_client=1&domain=s12");
 
-  // The platform's message, whatever its wording, and one line feed.
+  EXPECT_THAT(platform.stderr_text(), ::testing::EndsWith("Esc is taken\n"));
+  EXPECT_EQ(platform.registered_shortcuts().size(), 2u);
+  platform.press_key("alt+a");
+  EXPECT_FALSE(game().visible);
+}
+
+TEST_F(PageLoadTest, FailedHotkeyRegistrationWritesALinePerKeyAndIsNotRetried) {
+  platform.fail("shortcut.register", "taken");
+  enter_game("is_client=1&domain=s12");
+
+  // The platform's message, whatever its wording, once per hotkey, each with its line feed.
   const std::string written = platform.stderr_text();
-  EXPECT_THAT(written, ::testing::EndsWith("F11 is taken\n"));
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
+  EXPECT_THAT(written, ::testing::EndsWith("taken\n"));
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);
+  for (const char* key : {"escape", "f11", "alt+a"}) {
+    EXPECT_NE(written.find(key), std::string::npos) << key << " in " << written;
+  }
   EXPECT_EQ(game().title, expected_title("12"));
   EXPECT_TRUE(game().maximized);
 

@@ -1,6 +1,8 @@
 // The hotkey service that the application adds at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_app.h"
 
 namespace velkaris::shell {
@@ -48,17 +50,25 @@ TEST_F(ShortcutServiceTest, UnreadableHotkeyIsTheError) {
   EXPECT_EQ(platform.registered_shortcuts().size(), 1u);
 }
 
-TEST_F(ShortcutServiceTest, FailedRegistrationNamesTheHotkeyAndTheServiceStays) {
+TEST_F(ShortcutServiceTest, AHotkeyThatFailsCostsNoOtherAndTheServiceStays) {
   platform.fail_once("shortcut.register", "F11 is held by another program");
-  Result<void> added = app->add_global_shortcuts({"f11", "escape"}, recorder());
+  Result<void> added = app->add_global_shortcuts({"f11", "escape", "ctrl+nokey"}, recorder());
   ASSERT_FALSE(added.ok());
-  EXPECT_NE(added.error().message.find("f11"), std::string::npos) << added.error().message;
-  EXPECT_NE(added.error().message.find("F11 is held by another program"), std::string::npos);
+  // One line per hotkey that failed, in order; the one in between is registered.
+  const std::string& message = added.error().message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_LT(message.find("F11 is held by another program"), message.find("nokey")) << message;
+  EXPECT_NE(message.find("f11"), std::string::npos) << message;
+  const Shortcut escape{Modifier::kNone, Key::kEscape};
+  EXPECT_EQ(platform.registered_shortcuts(), std::vector<Shortcut>{escape});
+
+  platform.press_key("escape");
+  EXPECT_EQ(presses.size(), 2u);
 
   Result<void> again = app->add_global_shortcuts({"f12"}, recorder());
   ASSERT_FALSE(again.ok());
   EXPECT_NE(again.error().message.find("already"), std::string::npos) << again.error().message;
-  EXPECT_TRUE(platform.registered_shortcuts().empty());
+  EXPECT_EQ(platform.registered_shortcuts(), std::vector<Shortcut>{escape});
 }
 
 TEST_F(ShortcutServiceTest, AHotkeyCannotBeGrabbedTwice) {

@@ -4,6 +4,7 @@ Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_P
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
 """
 import os
+import signal
 import time
 import unittest
 import urllib.parse
@@ -309,6 +310,36 @@ class FailedLoadTest(ClientTest):
         self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
         self.desktop.key("ctrl+r")
         self.assertIs(self.login_report()["contextmenu_prevented"], True)
+
+
+class EngineCrashTest(ClientTest):
+    def web_processes(self):
+        return {pid for pid, command in marked_processes().items() if "WebKitWebProcess" in command}
+
+    def crash_the_page(self, killed):
+        pids = wait_for(lambda: self.web_processes() - killed, what="a live web process")
+        for pid in pids:
+            os.kill(pid, signal.SIGKILL)
+        killed |= pids
+
+    def test_a_crashed_page_is_reloaded_until_it_keeps_crashing(self):
+        wait_for(lambda: self.site.requests(LOGIN) == 1, what="the first load")
+        killed = set()
+        for crash in (1, 2):
+            self.crash_the_page(killed)
+            wait_for(lambda: self.site.requests(LOGIN) == crash + 1, what=f"reload {crash}")
+        self.assertIn("reloading the page", self.client.stderr())
+
+        # The third crash within a minute: no reload loop, a page that offers one instead.
+        self.crash_the_page(killed)
+        wait_for(lambda: "waits for the player" in self.client.stderr(), what="the message")
+        time.sleep(2)
+        self.assertEqual(self.site.requests(LOGIN), 3)
+        self.assertIsNone(self.client.proc.poll())
+
+        # The tray's refresh (as the page's own button) brings the page back.
+        self.tray_menu(REFRESH)
+        wait_for(lambda: self.site.requests(LOGIN) == 4, what="the reload the player asked for")
 
 
 class BridgeTest(ClientTest):

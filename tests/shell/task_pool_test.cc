@@ -1,9 +1,9 @@
+#include "shell/task_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <latch>
-
-#include "shell/task_pool.h"
 
 namespace velkaris::shell {
 namespace {

@@ -16,7 +16,8 @@
 //      $XDG_CACHE_HOME/<identifier>, SQLite cookies; dark background before the first paint;
 //      a dark page in place of a failed load; page scripts at document start in every frame;
 //      started/finished page loads; fire-and-forget script evaluation; URL; mute through the
-//      native web view; Ctrl+R reloads; no zoom shortcuts
+//      native web view; Ctrl+R reloads; no zoom shortcuts; a page whose engine process
+//      dies is reloaded, until the third time in a minute: then a message page offers it
 //  [x] host bridge: a web extension in every web process gives each document its own
 //      transport and sends calls with the calling document's address; calls from a document
 //      its frame no longer shows are refused, and answers go back to the calling document only

@@ -60,6 +60,8 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   bridge_ = std::make_unique<PageBridge>(view_, label_, sink_);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 PageView::~PageView() {
@@ -115,6 +117,8 @@ void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, 
     case WEBKIT_LOAD_REDIRECTED:
       break;
     case WEBKIT_LOAD_COMMITTED:
+      self->crash_page_shown_ = self->crash_page_loading_;
+      self->crash_page_loading_ = false;
       self->committed_ = true;
       if (uri != nullptr && *uri != '\0') self->navigation_uri_ = uri;
       self->report(PageLoadStage::kStarted);
@@ -144,6 +148,51 @@ gboolean PageView::on_load_failed(WebKitWebView* view, WebKitLoadEvent load_even
   // Our own dark error page instead of WebKit's white one; it loads as a navigation of its own.
   webkit_web_view_load_alternate_html(view, kErrorPage, failing_uri, nullptr);
   return TRUE;
+}
+
+gboolean PageView::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !self->crash_page_shown_) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) {
+    return FALSE;
+  }
+  // Reloading the message page (its button, the tray's refresh, Ctrl+R) means the page it
+  // stands for: WebKit would show the message again.
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri != nullptr ? uri : "";
+  self->crash_page_shown_ = false;
+  webkit_policy_decision_ignore(decision);
+  webkit_web_view_load_uri(view, address.c_str());
+  return TRUE;
+}
+
+void PageView::on_web_process_terminated(WebKitWebView* view,
+                                         WebKitWebProcessTerminationReason reason, gpointer data) {
+  // Ended on our own request: whoever asked for it decides what comes next.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* self = static_cast<PageView*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string address = uri != nullptr ? uri : "";
+  const char* why =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+  // Without a new engine process the page would stay frozen on its last frame for good.
+  const CrashRecovery::Action action = self->crash_recovery_.on_crash(CrashRecovery::Clock::now());
+  if (action == CrashRecovery::Action::kReload) {
+    g_printerr("velkaris: the web engine process of %s %s; reloading the page\n", address.c_str(),
+               why);
+    webkit_web_view_reload(view);
+  } else {
+    g_printerr("velkaris: the web engine process of %s %s again; the page waits for the player\n",
+               address.c_str(), why);
+    const std::string html(crash_page_html());
+    self->crash_page_loading_ = true;
+    webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
+  }
 }
 
 }  // namespace velkaris::shell::gtk

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shell/backend.h"
+#include "shell/crash_recovery.h"
 #include "shell/gtk/page_bridge.h"
 
 namespace velkaris::shell::gtk {
@@ -36,6 +37,10 @@ class PageView {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent load_event,
                                  gchar* failing_uri, GError* error, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   void report(PageLoadStage stage);
 
   std::string label_;
@@ -43,6 +48,10 @@ class PageView {
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
   bool devtools_open_ = false;
+  CrashRecovery crash_recovery_;
+  // The message page of a page that kept crashing: loading, then shown in the page's place.
+  bool crash_page_loading_ = false;
+  bool crash_page_shown_ = false;
   // The navigation in flight: whether its content has started to arrive, and its address.
   bool committed_ = false;
   std::string navigation_uri_;

@@ -312,6 +312,18 @@ class FailedLoadTest(ClientTest):
         self.assertIs(self.login_report()["contextmenu_prevented"], True)
 
 
+class ShutdownTest(ClientTest):
+    def test_termination_signals_end_the_game_as_its_quit_does(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                wait_for(lambda: self.site.reports(LOGIN), what="the login page")
+                self.client.proc.send_signal(number)
+                self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
+                if number != signal.SIGHUP:
+                    self.client.start()
+                    self.client.main_window()
+
+
 class EngineCrashTest(ClientTest):
     def web_processes(self):
         return {pid for pid, command in marked_processes().items() if "WebKitWebProcess" in command}

@@ -45,7 +45,8 @@
 //  [x] programs: started from PATH without a shell, not waited for; addresses opened with
 //      xdg-open
 //  [x] tasks: a pool of worker threads; tasks posted to the event loop run after what it has
-//      queued already; sleep blocks the loop thread (X and GTK events wait)
+//      queued already; sleep blocks the loop thread (X and GTK events wait); SIGTERM, SIGINT
+//      and SIGHUP end the loop with 0
 //  [x] folders: the XDG base folders; local data in $XDG_DATA_HOME
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -98,6 +99,7 @@ class GtkBackend final : public Backend {
       g_set_application_name(context.config.product_name.c_str());
     }
     loop_.adopt_current_thread();
+    loop_.quit_on_termination_signals();
     tray_ = create_xembed_tray(sink);
     hotkeys_ = std::make_unique<Hotkeys>(sink);
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);

@@ -1,5 +1,8 @@
 #include "shell/gtk/loop.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <memory>
 #include <utility>
 
@@ -30,6 +33,18 @@ int MainLoop::run(std::function<void()> first) {
                   delete_function);
   if (!quit_requested_) g_main_loop_run(loop_);
   return exit_code_;
+}
+
+void MainLoop::quit_on_termination_signals() {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer loop) -> gboolean {
+          static_cast<MainLoop*>(loop)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
 }
 
 void MainLoop::quit(int exit_code) {

@@ -26,6 +26,9 @@ class MainLoop final : public BackendLoop {
   int run(std::function<void()> first) override;
   // Safe from any thread; the loop ends once the event now being handled has returned.
   void quit(int exit_code) override;
+  // SIGTERM, SIGINT and SIGHUP (a session ending, `kill`, Ctrl+C in a terminal) end the loop
+  // with exit code 0, as the player's own quit does, instead of killing the process mid-event.
+  void quit_on_termination_signals();
 
   // Runs `function` on the loop's thread: at once when called there, otherwise as soon as the
   // loop (or a nested loop of a dialog) iterates.

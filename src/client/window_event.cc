@@ -4,6 +4,7 @@
 
 #include "client/fault_points.h"
 #include "client/game_window.h"
+#include "client/tray.h"
 #include "shell/dialog.h"
 #include "shell/fatal.h"
 
@@ -26,9 +27,16 @@ void window_event(const shell::Window& window, const shell::WindowEvent& event) 
   if (!accepted) shell::fatal_platform(accepted.error().message);
   if (*accepted) return;
 
-  // Declined or dismissed: the game keeps running, hidden, and the tray brings it back.
+  // Declined or dismissed: the game keeps running, hidden, and the tray brings it back. Where
+  // no tray icon is on the screen (no tray host) nothing could bring a hidden window back, so
+  // the window goes to the taskbar instead.
   if (event.close_request != nullptr) event.close_request->cancel();
-  (void)game_window->hide();
+  const auto tray = window.app().tray_by_id(kTrayId);
+  if (tray && tray->is_shown()) {
+    (void)game_window->hide();
+  } else {
+    (void)game_window->minimize();
+  }
 }
 
 }  // namespace velkaris::client

@@ -27,6 +27,7 @@ namespace velkaris::shell {
 class Runtime;
 class App;
 class WebView;
+class TrayIcon;
 
 class Window {
  public:
@@ -42,6 +43,7 @@ class Window {
   Result<bool> is_maximizable() const;
   Result<void> set_maximizable(bool maximizable) const;
   Result<void> maximize() const;
+  Result<void> minimize() const;
   Result<void> set_resizable(bool resizable) const;
   Result<bool> is_fullscreen() const;
   Result<void> set_fullscreen(bool fullscreen) const;
@@ -89,6 +91,8 @@ using ShortcutHandler = std::function<void(const App&, const Shortcut&, Shortcut
 class App {
  public:
   std::optional<Window> window(std::string_view label) const;
+  // The tray icon created with this id (tray.h), if any.
+  std::optional<TrayIcon> tray_by_id(std::string_view id) const;
 
   const AppConfig& config() const;
   const std::string& package_description() const;

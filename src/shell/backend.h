@@ -103,6 +103,8 @@ class BackendWindow {
   virtual Result<bool> is_maximizable() = 0;
   virtual Result<void> set_maximizable(bool maximizable) = 0;
   virtual Result<void> maximize() = 0;
+  // To the taskbar (or the dock); the player brings it back from there.
+  virtual Result<void> minimize() = 0;
   virtual Result<void> set_resizable(bool resizable) = 0;
   virtual Result<bool> is_fullscreen() = 0;
   virtual Result<void> set_fullscreen(bool fullscreen) = 0;
@@ -149,6 +151,9 @@ class BackendTray {
   virtual Result<std::uint64_t> create_menu_item(const MenuItemSpec& spec) = 0;
   virtual Result<std::uint64_t> create_menu(const std::vector<std::uint64_t>& items) = 0;
   virtual Result<void> create_icon(const TraySpec& spec) = 0;
+  // Whether the icon `id` is on the screen now: a desktop without a tray host (or a
+  // notification area that refused it) shows none, and nothing can be clicked to come back.
+  virtual bool icon_shown(std::string_view id) const = 0;
 };
 
 // System-wide hotkeys. Their presses go to EventSink::shortcut_event. Every call comes on the

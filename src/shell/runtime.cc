@@ -142,6 +142,11 @@ void Runtime::add_tray(std::string id, MenuEventHandler menu_handler,
   trays_.push_back(Tray{std::move(id), std::move(menu_handler), std::move(icon_handler)});
 }
 
+bool Runtime::has_tray(std::string_view id) const {
+  std::lock_guard lock(state_mutex_);
+  return std::any_of(trays_.begin(), trays_.end(), [&](const Tray& tray) { return tray.id == id; });
+}
+
 void Runtime::post(std::function<void()> event) {
   {
     std::lock_guard lock(queue_mutex_);

@@ -81,6 +81,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
 
   // Keeps a created tray icon's handlers so that its events reach them.
   void add_tray(std::string id, MenuEventHandler menu_handler, TrayIconEventHandler icon_handler);
+  bool has_tray(std::string_view id) const;
 
   // EventSink.
   void loop_ready() override;

@@ -77,6 +77,13 @@ TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handle
   return *this;
 }
 
+bool TrayIcon::is_shown() const { return runtime_->backend().tray().icon_shown(id_); }
+
+std::optional<TrayIcon> App::tray_by_id(std::string_view id) const {
+  if (!runtime_->has_tray(id)) return std::nullopt;
+  return TrayIcon(runtime_, std::string(id));
+}
+
 Result<TrayIcon> TrayIconBuilder::build(const App& app) {
   TraySpec spec;
   spec.id = description_.id;

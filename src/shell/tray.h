@@ -63,10 +63,13 @@ class TrayIcon {
  public:
   const std::string& id() const { return id_; }
   App app() const { return App(runtime_); }
+  // Whether the icon is on the screen: without a tray host there is nothing to click.
+  bool is_shown() const;
 
  private:
   friend class TrayIconBuilder;
   friend class Runtime;
+  friend class App;
   TrayIcon(std::shared_ptr<Runtime> runtime, std::string id)
       : runtime_(std::move(runtime)), id_(std::move(id)) {}
   std::shared_ptr<Runtime> runtime_;

@@ -26,6 +26,9 @@ Result<void> Window::set_maximizable(bool maximizable) const {
 Result<void> Window::maximize() const {
   return runtime_->on_window(label_, &BackendWindow::maximize);
 }
+Result<void> Window::minimize() const {
+  return runtime_->on_window(label_, &BackendWindow::minimize);
+}
 Result<void> Window::set_resizable(bool resizable) const {
   return runtime_->on_window(label_, &BackendWindow::set_resizable, resizable);
 }

@@ -1,5 +1,5 @@
 // The close question: closing the game goes ahead only on "关闭游戏"; otherwise the game window
-// is hidden and keeps running.
+// is hidden (minimised where no tray icon could bring it back) and keeps running.
 
 #include <string>
 #include <vector>
@@ -60,6 +60,26 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeclineTest,
                            return info.param == DialogAnswer::kDecline ? "SecondButton"
                                                                        : "Dismissed";
                          });
+
+// With no tray host the icon is nowhere to click: a hidden window could never come back (no
+// hotkey exists before the first game page), so the window goes to the taskbar instead.
+TEST_F(CloseTest, WithoutATrayHostTheWindowIsMinimisedNotHidden) {
+  ASSERT_TRUE(game().visible);
+  platform.set_tray_host(false);
+  platform.answer_dialogs({DialogAnswer::kDecline});
+  platform.request_close("main");
+
+  EXPECT_TRUE(game().exists);
+  EXPECT_TRUE(game().visible);
+  EXPECT_TRUE(game().minimized);
+  EXPECT_TRUE(platform.loop_running());
+
+  // Once a tray host shows the icon, the answer hides the window again.
+  platform.set_tray_host(true);
+  platform.answer_dialogs({DialogAnswer::kDecline});
+  platform.request_close("main");
+  EXPECT_FALSE(game().visible);
+}
 
 TEST_F(CloseTest, AFailedHideStillCancelsTheClose) {
   platform.fail("window.hide");

@@ -95,7 +95,7 @@ class Desktop:
         self.display = None
         self.env = None
 
-    def start(self, width=1920, height=1080):
+    def start(self, width=1920, height=1080, tray_host=True):
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))
@@ -136,14 +136,15 @@ class Desktop:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
                  what="openbox")
-        self.procs.append(subprocess.Popen(
-            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-             "120", "--height", "28", "--SetDockType", "true"],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.procs.append(subprocess.Popen(["dunst"], env=env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-        wait_for(lambda: "_NET_SYSTEM_TRAY" in self.x("xprop", "-root") or self.has_tray(),
-                 what="the tray host")
+        if tray_host:
+            self.procs.append(subprocess.Popen(
+                ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                 "120", "--height", "28", "--SetDockType", "true"],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: "_NET_SYSTEM_TRAY" in self.x("xprop", "-root") or self.has_tray(),
+                     what="the tray host")
         return self
 
     def has_tray(self):

@@ -25,11 +25,12 @@ OFFICIAL, SERVICE, FULL_SCREEN, MUTE, REFRESH, HELP, QUIT = range(1, 8)
 
 class ClientTest(unittest.TestCase):
     site_running = True
+    tray_host = True
 
     def setUp(self):
         if not BINARY:
             self.skipTest("VLKS_E2E_CLIENT is not set")
-        self.desktop = Desktop().start()
+        self.desktop = Desktop().start(tray_host=self.tray_host)
         self.addCleanup(self.desktop.stop)
         self.site = Site(PORT)
         if self.site_running:
@@ -225,6 +226,24 @@ class CloseTest(ClientTest):
         wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
         self.desktop.key("Return")  # the first button, "关闭游戏", is the default
         self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
+
+
+class NoTrayHostTest(ClientTest):
+    tray_host = False
+    ask_to_close = CloseTest.ask_to_close
+
+    def test_minimise_to_tray_minimises_where_no_tray_shows_the_icon(self):
+        dialog = self.ask_to_close()
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.dialogs("请确认"), what="the question to close")
+        # Not hidden, which nothing could undo on the login page: on the taskbar instead.
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.wm_state(self.window),
+                 what="the minimised window")
+        self.assertIsNone(self.client.proc.poll())
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
+                 what="the window back from the taskbar")
 
 
 class TrayTest(ClientTest):

@@ -7,6 +7,7 @@
 //  [x] window operations: in physical pixels: monitor (geometry x scale), outer size with the
 //      frame (asked of the window manager before the first map), move, show/hide (position
 //      kept across hide), maximise (repeated once the window becomes resizable), unmaximise,
+//      minimise,
 //      full screen, title, visibility, bring to the foreground (visible, not minimised, not
 //      active only), window state for pages, web view bounds; each operation's requests reach
 //      the X server before it returns
@@ -25,7 +26,8 @@
 //      event-loop thread; anything else under the scheme is 404
 //  [x] tray: XEmbed GtkStatusIcon with press/release of left, right, middle; menu popped up
 //      on the right-button press (and the left one when asked); tooltip; icon. No
-//      enter/move/leave events (GtkStatusIcon reports none). No StatusNotifierItem.
+//      enter/move/leave events (GtkStatusIcon reports none). No StatusNotifierItem. Shown
+//      only once a tray host has embedded it, which the application can ask.
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys
 //  [x] hotkeys: X key grabs on the root window with Caps/Num Lock variants, BadAccess as an

@@ -88,6 +88,13 @@ class Tray final : public BackendTray {
     return handle;
   }
 
+  bool icon_shown(std::string_view id) const override {
+    for (const auto& icon : icons_) {
+      if (icon->id == id) return compat::status_icon_is_embedded(icon->status_icon);
+    }
+    return false;
+  }
+
   // Never fails for want of a tray host: the icon appears when one turns up.
   Result<void> create_icon(const TraySpec& spec) override {
     GtkWidget* menu = nullptr;

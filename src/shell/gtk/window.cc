@@ -190,6 +190,12 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
+  Result<void> minimize() override {
+    const FlushOnReturn flush;
+    gtk_window_iconify(GTK_WINDOW(window_));
+    return success();
+  }
+
   Result<void> unmaximize() override {
     const FlushOnReturn flush;
     state_.maximize_pending = false;

@@ -2,9 +2,9 @@
 //   app.init, app.local_data_dir, app.quit,
 //   window.create, window.destroy, window.show, window.hide, window.set_position,
 //   window.current_monitor, window.outer_size, window.is_maximizable, window.set_maximizable,
-//   window.maximize, window.set_resizable, window.is_fullscreen, window.set_fullscreen,
-//   window.title, window.set_title, window.is_visible, window.set_foreground,
-//   webview.eval, webview.url, webview.with_native, native.set_muted,
+//   window.maximize, window.minimize, window.set_resizable, window.is_fullscreen,
+//   window.set_fullscreen, window.title, window.set_title, window.is_visible,
+//   window.set_foreground, webview.eval, webview.url, webview.with_native, native.set_muted,
 //   menu_item.create, check_menu_item.create, menu.create, tray.create,
 //   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write,
 //   window.info, monitor.list, monitor.primary, cursor.position, window.unmaximize,
@@ -25,7 +25,8 @@
 //  [x] host bridge: calls as a document at a given address would make them, opaque origins,
 //      replaced documents; answers and events recorded per frame
 //  [x] local origin: requests made by the test
-//  [x] tray: one icon; clicks, enter/move/leave and menus as the test plays them
+//  [x] tray: one icon, shown unless the test takes the tray host away; clicks,
+//      enter/move/leave and menus as the test plays them
 //  [x] menus: items and check items; a check item's tick flips before its menu event
 //  [x] hotkeys: registered, unregistered; presses of registered ones only
 //  [x] message dialogs: answered from a script; callbacks while open
@@ -124,6 +125,11 @@ class HeadlessTray final : public BackendTray {
     }
     state_->tray = std::move(tray);
     return success();
+  }
+
+  bool icon_shown(std::string_view id) const override {
+    std::lock_guard lock(state_->mutex);
+    return state_->tray && state_->tray->id == id && state_->tray_host;
   }
 
  private:

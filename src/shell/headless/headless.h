@@ -93,6 +93,7 @@ class Platform {
   void set_monitor(const Monitor& monitor);  // the monitor new windows open on
   void set_frame(PhysicalSize extra);        // frame added to inner size (default 16x39)
   void set_local_data_dir(std::optional<std::string> dir);  // nothing: cannot be resolved
+  void set_tray_host(bool present);  // without one, no tray icon is ever shown
 
   // --- Fault injection ---
   // Every later call of `operation` fails with `message` ("window.show", "menu.create", ...;

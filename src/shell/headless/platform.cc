@@ -153,6 +153,11 @@ std::unique_ptr<Backend> Platform::backend() {
   return create_backend(state_);
 }
 
+void Platform::set_tray_host(bool present) {
+  std::lock_guard lock(state_->mutex);
+  state_->tray_host = present;
+}
+
 void Platform::set_monitor(const Monitor& monitor) {
   std::lock_guard lock(state_->mutex);
   state_->monitor = monitor;

@@ -27,6 +27,7 @@ struct Platform::State {
   // Desktop set-up.
   Monitor monitor{std::nullopt, {0, 0}, {1920, 1080}, 1.0};
   PhysicalSize frame{16, 39};
+  bool tray_host = true;  // something on the desktop shows tray icons
   std::optional<std::string> local_data_dir = "/home/player/.local/share";
 
   // Fault injection.

@@ -82,6 +82,13 @@ class HeadlessWindow final : public BackendWindow {
     });
   }
 
+  Result<void> minimize() override {
+    return on_window<void>("window.minimize", "", [](WindowState& w) {
+      w.minimized = true;
+      w.foreground = false;
+    });
+  }
+
   Result<void> unmaximize() override {
     return on_window<void>("window.unmaximize", "", [](WindowState& w) { w.maximized = false; });
   }

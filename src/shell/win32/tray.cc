@@ -107,6 +107,10 @@ Result<void> Tray::create_icon(const TraySpec& spec) {
   return success();
 }
 
+bool Tray::icon_shown(std::string_view id) const {
+  return icon_ && icon_->spec.id == id && icon_->shown;
+}
+
 Result<std::uint32_t> Tray::show_balloon(const std::string& title, const std::string& text) {
   if (!icon_) return make_error("notifications are shown from the tray icon, and there is none");
   NOTIFYICONDATAW data = icon_data(hwnd_);
@@ -147,7 +151,8 @@ bool Tray::add_icon() {
     const std::wstring tip = widen(*icon_->spec.tooltip).substr(0, std::size(data.szTip) - 1);
     tip.copy(data.szTip, tip.size());
   }
-  if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+  icon_->shown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  if (!icon_->shown) return false;
   data.uVersion = NOTIFYICON_VERSION_4;
   Shell_NotifyIconW(NIM_SETVERSION, &data);
   return true;

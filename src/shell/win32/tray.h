@@ -27,6 +27,7 @@ class Tray final : public BackendTray {
   // One icon per application. A refused icon is an error, but the icon is kept and offered
   // again when Explorer restarts.
   Result<void> create_icon(const TraySpec& spec) override;
+  bool icon_shown(std::string_view id) const override;
 
   // A notification shown as the icon's balloon (Windows 10 and later turn it into a toast).
   // One at a time: a new one replaces the one shown. Ids count from 1.
@@ -43,6 +44,7 @@ class Tray final : public BackendTray {
     HICON picture = nullptr;
     HMENU menu = nullptr;
     bool hovering = false;
+    bool shown = false;  // the notification area took it
   };
 
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -8,6 +8,7 @@
 //  [x] window operations: in physical pixels: monitor, outer size with the frame, move, show
 //      (a minimised window stays minimised; a maximise asked for while hidden waits for the
 //      show), hide (SW_HIDE: off the screen and out of the taskbar), maximise, unmaximise,
+//      minimise,
 //      full screen as a borderless monitor-sized window that restores the previous style and
 //      placement, title, visibility, foreground (only when visible, not minimised, not in
 //      front), the window's state for pages
@@ -27,7 +28,7 @@
 //      host only
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
-//      re-added on TaskbarCreated
+//      re-added on TaskbarCreated; shown only while the notification area has taken it
 //  [x] menus: the tray icon's pop-up menu; disabled items greyed; check items ticked before
 //      their menu event; accelerators shown beside the label only
 //  [x] hotkeys: RegisterHotKey with MOD_NOREPEAT; "already registered" reported as such;

@@ -121,6 +121,11 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
+  Result<void> minimize() override {
+    ShowWindow(hwnd_, SW_MINIMIZE);
+    return success();
+  }
+
   Result<void> maximize() override {
     if (fullscreen_) {
       fullscreen_->placement.showCmd = SW_SHOWMAXIMIZED;

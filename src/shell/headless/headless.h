@@ -118,7 +118,7 @@ class Platform {
 
   // --- Events, delivered through the runtime as a real backend does ---
   // Call them on the thread that built the application: it plays the event-loop thread. Once
-  // the loop runs (start(), or run_loop() under Builder::run()) each event is handed over at
+  // the loop runs (start(), or the loop's run() under Builder::run()) each event is handed over at
   // once; events raised before that wait and follow the setup hook in order, and events raised
   // after the loop has ended are dropped. A hotkey that is not registered, or a tray that does
   // not exist, receives nothing, as on a real desktop.

@@ -1,9 +1,9 @@
 // The test's side of the headless platform.
 //
-// The headless "event loop" is the test itself: once the loop runs (start(), or run_loop() when
-// the real entry point runs here), each event method hands its event to the application at
-// once, on the calling thread, which must be the thread that built the application. Event
-// methods called before the loop runs queue their events; the loop hands them over, in order,
+// The headless "event loop" is the test itself: once the loop runs (start(), or the loop's run()
+// when Builder::run() runs the whole program here), each event method hands its event to the
+// application at once, on the calling thread, which must be the thread that built the application.
+// Event methods called before the loop runs queue their events; the loop hands them over, in order,
 // right after it has become ready. Events after the loop has ended are dropped, as no process
 // would be left to receive them.
 #include <cstdio>

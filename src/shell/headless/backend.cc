@@ -62,11 +62,15 @@ class HeadlessLoop final : public BackendLoop {
   }
 
   void quit(int exit_code) override {
+    // What was waiting is dropped with the loop, as by a process that ends. The tasks may own
+    // the application, so they go once the lock is released.
+    std::deque<std::function<void()>> dropped;
     std::lock_guard lock(state_->mutex);
     (void)state_->record_call("app.quit", std::to_string(exit_code));
     if (!state_->exit_code) state_->exit_code = exit_code;
     state_->loop = LoopPhase::kEnded;
     state_->pending_events.clear();
+    dropped.swap(state_->posted);
   }
 
   void post(std::function<void()> task) override { state_->post(std::move(task)); }

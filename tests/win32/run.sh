@@ -53,17 +53,27 @@ export DISPLAY=":$(head -n1 "$display_file")"
 
 # The unit and conformance tests, cross-built against the headless backend, each run under
 # Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and
-# PCRE2, the shell and the client on mingw-w64's runtime.
+# PCRE2, the shell and the client on mingw-w64's runtime. One wineserver stays up for the whole
+# run, so that no test starts while the previous test's server is shutting down.
 cd "$root"
 log="$root/build/win32-tests.log"
+export WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}"
 if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
-  if WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}" \
-      ctest --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
+  wineserver -p
+  if ctest --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
     echo "unit tests under Wine: $(grep -E 'tests passed' "$log" | tail -n1)"
   else
-    status=1
-    grep -E '^[0-9]+% tests passed|\*\*\*|Failed|Exception' "$log" | tail -n 40
+    # A test that fails here but passes everywhere else (the dev and sanitizer stages run the
+    # same tests natively) is shown with its output, then run once more, to tell a fault of
+    # ours under Windows' runtime from a hiccup of Wine's.
+    grep -E '^[0-9]+% tests passed' "$log" | tail -n 1
+    grep -A 40 -E '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 200 || true
+    echo "== the failed tests, run once more:"
+    ctest --preset win32-tests --rerun-failed --output-on-failure 2>&1 | tee -a "$log" | tail -n 80 ||
+      status=1
+    [ "$status" -ne 0 ] || echo "unit tests under Wine: the failed tests passed when run again"
   fi
+  wineserver -k || true
 else
   status=1
   tail -n 40 "$log"

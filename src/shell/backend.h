@@ -22,6 +22,7 @@
 #include "shell/geometry.h"
 #include "shell/native.h"
 #include "shell/operation_types.h"
+#include "shell/profile_folder.h"
 #include "shell/result.h"
 #include "shell/shortcut.h"
 
@@ -239,6 +240,10 @@ class Backend {
   }
   virtual Result<std::filesystem::path> base_directory(BaseDirectory directory) {
     return desktop_base_directory(directory);
+  }
+  // Makes the web engine's profile folder ready: created, and taking files.
+  virtual Result<void> prepare_profile_folder(const std::filesystem::path& folder) {
+    return prepare_profile_folder_on_disk(folder);
   }
 };
 

@@ -178,6 +178,9 @@ void Runtime::setup_app() {
   std::optional<std::filesystem::path> profile_dir;
   if (std::optional<std::filesystem::path> base = backend_->local_data_dir()) {
     profile_dir = *base / context_.config.identifier;
+    if (Result<void> ready = backend_->prepare_profile_folder(*profile_dir); !ready) {
+      end_for_unusable_profile(*profile_dir, ready.error().message);
+    }
   }
   for (const WindowConfig& config : context_.config.windows) {
     WindowSetup setup;
@@ -200,6 +203,20 @@ void Runtime::setup_app() {
                      result.error().message);
     }
   }
+}
+
+void Runtime::end_for_unusable_profile(const std::filesystem::path& folder,
+                                       std::string_view reason) {
+  MessageDialog dialog;
+  dialog.title = context_.config.product_name;
+  dialog.text = unusable_profile_message(folder, reason);
+  dialog.icon = DialogIcon::kError;
+  dialog.ok_label = "退出";
+  // Without a dialog the line on standard error still says it.
+  (void)backend_->show_message_dialog(dialog);
+  const std::u8string utf8 = folder.u8string();
+  fatal_platform("Failed to setup app: the profile folder " +
+                 std::string(utf8.begin(), utf8.end()) + " cannot be used: " + std::string(reason));
 }
 
 void Runtime::page_load(std::string_view webview_label, const PageLoadEvent& event) {

@@ -4,6 +4,7 @@ Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_P
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
 """
 import os
+import re
 import signal
 import time
 import unittest
@@ -341,6 +342,28 @@ class ShutdownTest(ClientTest):
                 if number != signal.SIGHUP:
                     self.client.start()
                     self.client.main_window()
+
+
+class UnusableProfileTest(ClientTest):
+    def start_client(self):
+        # A file where the data folder should be: nothing the engine kept would survive.
+        with open(os.path.join(self.client.home, "data"), "w") as f:
+            f.write("not a folder")
+        self.client.start()
+        self.addCleanup(self.client.stop)
+
+    def test_the_player_is_told_and_the_client_ends(self):
+        dialog = wait_for(lambda: [w for w in self.dialogs("Velkaris") if "_NET_WM_WINDOW_TYPE_DIALOG"
+                                   in self.desktop.prop(w, "_NET_WM_WINDOW_TYPE")],
+                          what="the dialog")[0]
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused dialog")
+        self.assertIsNone(self.client.proc.poll(), "the dialog waits for the player")
+        self.desktop.key("Return")
+        self.assertEqual(self.client.wait_exit(), 70)
+        folder = os.path.join(self.client.home, "data", "vlks.")
+        self.assertRegex(self.client.stderr(), "the profile folder " + re.escape(folder) +
+                         r"\S+ cannot be used: .*Not a directory")
+        self.assertEqual(self.site.requests(LOGIN), 0, "no engine ran on a profile that keeps nothing")
 
 
 class EngineCrashTest(ClientTest):

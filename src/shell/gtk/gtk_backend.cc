@@ -49,7 +49,8 @@
 //  [x] tasks: a pool of worker threads; tasks posted to the event loop run after what it has
 //      queued already; sleep blocks the loop thread (X and GTK events wait); SIGTERM, SIGINT
 //      and SIGHUP end the loop with 0
-//  [x] folders: the XDG base folders; local data in $XDG_DATA_HOME
+//  [x] folders: the XDG base folders; local data in $XDG_DATA_HOME; the profile folder made
+//      and write-checked before the engine gets it
 #include <glib.h>
 #include <gtk/gtk.h>
 

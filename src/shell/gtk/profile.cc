@@ -25,7 +25,6 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& p
                    "base-cache-directory", cache_dir.c_str(), nullptr));
   // WebKitGTK keeps cookies in memory unless told otherwise, even with a data directory.
   const std::string cookie_file = (*profile_dir / "cookies.sqlite").string();
-  g_mkdir_with_parents(data_dir.c_str(), 0700);
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager), cookie_file.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -1,5 +1,5 @@
 // The headless Backend. Operation names used in the call log and for fault injection:
-//   app.init, app.local_data_dir, app.quit,
+//   app.init, app.local_data_dir, app.prepare_profile_folder, app.quit,
 //   window.create, window.destroy, window.show, window.hide, window.set_position,
 //   window.current_monitor, window.outer_size, window.is_maximizable, window.set_maximizable,
 //   window.maximize, window.minimize, window.set_resizable, window.is_fullscreen,
@@ -36,7 +36,8 @@
 //  [x] developer tools: a toggled flag
 //  [x] programs: recorded, never run; the default handler is xdg-open
 //  [x] tasks: threads joined by wait_for_tasks()
-//  [x] folders: a fixed home under /home/player; local data as set by the test
+//  [x] folders: a fixed home under /home/player; local data as set by the test; the profile
+//      folder usable unless the test fails its preparation
 #include <cstdio>
 
 #include "shell/headless/state.h"
@@ -194,6 +195,15 @@ class HeadlessBackend final : public Backend {
     (void)state_->record_call("app.local_data_dir", "");
     if (!state_->local_data_dir) return std::nullopt;
     return std::filesystem::path(*state_->local_data_dir);
+  }
+
+  // The folder is never touched: a test makes it unusable by failing this operation.
+  Result<void> prepare_profile_folder(const std::filesystem::path& folder) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("app.prepare_profile_folder", folder.string())) {
+      return *failure;
+    }
+    return success();
   }
 
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) override {

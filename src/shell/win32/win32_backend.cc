@@ -50,7 +50,8 @@
 //      only when the process has the handle
 //  [x] tasks: worker threads kept for later tasks; work posted to the loop thread through the
 //      loop's message window
-//  [x] folders: the path operations' base folders and the local data folder from Known Folders
+//  [x] folders: the path operations' base folders and the local data folder from Known Folders;
+//      the profile folder made and write-checked before the engine gets it
 #include <objbase.h>
 #include <windows.h>
 

@@ -64,6 +64,8 @@ inline Error not_supported(std::string_view what) {
 // The base folders as the desktop's conventions define them (XDG on Linux).
 Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory);
 
+using NotificationShown = std::function<void(Result<std::uint32_t>)>;
+
 struct WindowSetup {
   const WindowConfig* config = nullptr;
   std::optional<std::filesystem::path> profile_dir;  // nothing: the engine's default place
@@ -225,11 +227,15 @@ class Backend {
     (void)dialog;
     return not_supported("file dialogs");
   }
-  // Returns the desktop's id of the shown notification.
-  virtual Result<std::uint32_t> show_notification(const Notification& notification) {
+  // Shows a notification. `shown` gets the desktop's id for it, or the error, on the event-loop
+  // thread: at once, or later where the desktop answers over IPC, so that a slow or hung
+  // notification service never holds the loop.
+  virtual void show_notification(const Notification& notification, NotificationShown shown) {
     (void)notification;
-    return not_supported("notifications");
+    shown(not_supported("notifications"));
   }
+  // Takes a shown notification away. Where the desktop answers over IPC, the request is sent
+  // and not waited for: a notification the service fails to close goes away by itself.
   virtual Result<void> close_notification(std::uint32_t id) {
     (void)id;
     return not_supported("closing notifications");

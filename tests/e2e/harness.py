@@ -95,7 +95,9 @@ class Desktop:
         self.display = None
         self.env = None
 
-    def start(self, width=1920, height=1080, tray_host=True):
+    def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
+        """notifications: "dunst", or "hung" (the service's name is taken, its calls never
+        answered: the bus starts a program for it that never claims the name)."""
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))
@@ -125,8 +127,17 @@ class Desktop:
             "GSETTINGS_BACKEND": "memory",  # no dconf service
             "LANG": "C.UTF-8",
         })
+        bus_env = dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data"))
+        if notifications == "hung":
+            services = os.path.join(bus_env["XDG_DATA_HOME"], "dbus-1", "services")
+            os.makedirs(services)
+            # The bus starts it outside our process tree: it leaves its pid for stop().
+            pid_file = os.path.join(self.tmp, "hung-notifications.pid")
+            with open(os.path.join(services, "hung-notifications.service"), "w") as f:
+                f.write("[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                        f"Exec=/bin/sh -c 'echo $$ >{pid_file}; exec sleep 600'\n")
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=bus_env,
                                text=True)
         self.procs.append(bus)
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
@@ -136,8 +147,9 @@ class Desktop:
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root"),
                  what="openbox")
-        self.procs.append(subprocess.Popen(["dunst"], env=env, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL))
+        if notifications == "dunst":
+            self.procs.append(subprocess.Popen(["dunst"], env=env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
         if tray_host:
             self.procs.append(subprocess.Popen(
                 ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
@@ -156,6 +168,11 @@ class Desktop:
         for proc in reversed(self.procs):
             stop_process(proc)
         self.procs.clear()
+        try:
+            with open(os.path.join(self.tmp, "hung-notifications.pid")) as f:
+                os.kill(int(f.read()), signal.SIGKILL)
+        except (OSError, ValueError):
+            pass
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # --- X queries and input ---

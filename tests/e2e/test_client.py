@@ -27,11 +27,12 @@ OFFICIAL, SERVICE, FULL_SCREEN, MUTE, REFRESH, HELP, QUIT = range(1, 8)
 class ClientTest(unittest.TestCase):
     site_running = True
     tray_host = True
+    notifications = "dunst"
 
     def setUp(self):
         if not BINARY:
             self.skipTest("VLKS_E2E_CLIENT is not set")
-        self.desktop = Desktop().start(tray_host=self.tray_host)
+        self.desktop = Desktop().start(tray_host=self.tray_host, notifications=self.notifications)
         self.addCleanup(self.desktop.stop)
         self.site = Site(PORT)
         if self.site_running:
@@ -571,6 +572,23 @@ class RejectedInputTest(BridgeTest):
         self.assertEqual(report["title"], {"ok": True, "value": "cut \ufffd"})
         self.assertEqual(self.desktop.title(self.window), "cut \ufffd")
         self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
+
+
+class HungNotificationServiceTest(BridgeTest):
+    scenario = f"{T}hung_notifications.html"
+    notifications = "hung"
+
+    def test_a_hung_service_costs_only_the_notifications(self):
+        report = wait_for(lambda: self.site.reports(T + "hung_notifications.html"), timeout=30,
+                          what="the page's report")[-1]
+        # Asked while five notifications waited on the service: answered first.
+        self.assertEqual(report["order"][0], "title", report)
+        self.assertEqual(report["title"], {"ok": True, "value": "Velkaris"})
+        self.assertEqual(len(report["notifications"]), 5)
+        for result in report["notifications"]:
+            self.assertIs(result.get("ok"), False, result)
+            self.assertIn("notification service", result["error"])
+        self.assertIsNone(self.client.proc.poll())
 
 
 class PageDialogsTest(BridgeTest):

@@ -286,6 +286,35 @@ TEST_F(BridgeOperationsTest, NotificationsAreShownListedAndCancelled) {
   EXPECT_FALSE(call("notification|notify", {{"body", "no title"}}).ok());
 }
 
+// A notification service that is slow to answer holds only the calls waiting on it.
+TEST_F(BridgeOperationsTest, NotificationsWaitForTheServiceWithoutHoldingOtherCalls) {
+  start_bridge();
+  platform.hold_notifications();
+  EXPECT_FALSE(platform.post_message(
+      "main", kSitePage, R"({"id":1,"cmd":"notification|notify","args":{"title":"A"}})"));
+  EXPECT_FALSE(platform.post_message(
+      "main", kSitePage,
+      R"({"id":2,"cmd":"notification|batch","args":{"notifications":[{"title":"B"},{"title":"C"}]}})"));
+  // Meanwhile the page goes on; a notification not shown yet is not active.
+  EXPECT_EQ(*call("window|title"), "Velkaris");
+  EXPECT_EQ(*call("notification|get_active"), json::array());
+
+  platform.fail_once("notification.show", "the notification service failed: Timeout was reached");
+  EXPECT_FALSE(platform.post_message(
+      "main", kSitePage, R"({"id":3,"cmd":"notification|notify","args":{"title":"D"}})"));
+  platform.release_notifications();
+
+  std::map<std::uint64_t, json> replies;
+  for (const json& reply : platform.frame_replies("main", kSitePage)) {
+    replies[reply["id"].get<std::uint64_t>()] = reply;
+  }
+  EXPECT_EQ(replies[1]["value"], 1);
+  EXPECT_EQ(replies[2]["value"], json::array({2, 3}));
+  EXPECT_EQ(replies[3]["ok"], false);
+  EXPECT_EQ(replies[3]["error"], "the notification service failed: Timeout was reached");
+  EXPECT_EQ(call("notification|get_active")->size(), 3u);
+}
+
 TEST_F(BridgeOperationsTest, ImagesAndMenusAreHeldByHandleUntilClosed) {
   start_bridge();
   const std::string pixels(2 * 2 * 4, '\x7f');

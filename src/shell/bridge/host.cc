@@ -65,15 +65,23 @@ void Host::handle(const BridgeCall& call) {
   }
 
   const Json* object = std::get_if<Json>(&message.payload);
-  OperationCall operation_call{runtime_, state_, call, Args(message.cmd, object)};
+  std::weak_ptr<FrameChannel> frame = call.frame;
+  Answer send = [frame, id](const Result<Json>& result) {
+    if (auto target = frame.lock()) target->send(encode_reply(id, result));
+  };
+  OperationCall operation_call{runtime_, state_, call, Args(message.cmd, object), send};
   Result<Json> result = make_error("no result");
   try {
     result = operation->second(operation_call);
   } catch (const std::exception& e) {
     // A value the argument readers let through but an operation could not take.
     result = make_error(message.cmd + " failed: " + e.what());
+    // Sent even by an operation that meant to answer later: the page keeps the first answer
+    // for an id and drops any other.
+    answer(call, id, result);
+    return;
   }
-  answer(call, id, result);
+  if (!operation_call.answered_later) answer(call, id, result);
 }
 
 Backend& OperationCall::backend() const { return runtime.backend(); }

@@ -21,16 +21,29 @@ namespace velkaris::shell::bridge {
 
 struct HostState;
 
+// An operation's answer to the calling document. Sending to a document that has gone does
+// nothing.
+using Answer = std::function<void(const Result<Json>&)>;
+
 struct OperationCall {
   Runtime& runtime;
   HostState& state;
   const BridgeCall& call;
   Args args;
+  Answer answer;  // what the host sends the operation's result through
 
   Backend& backend() const;
   // The window the calling page is in; operations on "the window" act on it.
   const std::string& window_label() const { return call.window_label; }
   Result<BackendWindow*> window() const;
+
+  // For an operation that waits on the system (a service over IPC): what it returns is not
+  // sent, and it calls the returned answer once, on the event-loop thread, when it knows.
+  Answer answer_later() {
+    answered_later = true;
+    return answer;
+  }
+  bool answered_later = false;
 };
 
 using Operation = std::function<Result<Json>(OperationCall&)>;

@@ -1,5 +1,10 @@
 // System notifications for pages. Permission is always granted: the permission set decides
 // which pages may notify. Scheduled notifications do not exist here, so nothing is pending.
+//
+// Showing waits on the desktop's notification service, which may be slow or hung: the call is
+// answered when the service answers (or its wait runs out), and the loop goes on meanwhile.
+#include <memory>
+
 #include "shell/backend.h"
 #include "shell/bridge/host_state.h"
 #include "shell/bridge/operations.h"
@@ -15,15 +20,67 @@ Result<void> need_service(OperationCall& call) {
   return success();
 }
 
-Result<Json> show(OperationCall& call, const Json& options) {
+Result<Notification> read_notification(OperationCall& call, const Json& options) {
   const Args args(call.args.command(), &options);
   auto title = VELKARIS_TRY(args.string("title"));
   auto body = VELKARIS_TRY(args.optional_string("body"));
   auto icon = VELKARIS_TRY(args.optional_string("icon"));
-  const Notification notification{title, body, icon};
-  auto id = VELKARIS_TRY(call.backend().show_notification(notification));
-  call.state.notifications[id] = ActiveNotification{id, title, body.value_or("")};
-  return Json(id);
+  return Notification{title, body, icon};
+}
+
+// Shows each notification; `done` gets their ids in order once all are answered, or the first
+// error. Those shown before an error stay active, as the desktop shows them.
+void show_all(OperationCall& call, std::vector<Notification> notifications,
+              std::function<void(const Result<Json>&)> done) {
+  struct Pending {
+    std::vector<Result<std::uint32_t>> results;
+    std::size_t waiting;
+    std::function<void(const Result<Json>&)> done;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->results.assign(notifications.size(), make_error("no answer"));
+  pending->waiting = notifications.size();
+  pending->done = std::move(done);
+  if (notifications.empty()) {
+    pending->done(Json::array());
+    return;
+  }
+  // The host state lives as long as the runtime; an answer after the end is dropped.
+  std::weak_ptr<Runtime> alive = call.runtime.weak_from_this();
+  HostState* state = &call.state;
+  for (std::size_t i = 0; i < notifications.size(); ++i) {
+    const Notification& notification = notifications[i];
+    call.backend().show_notification(
+        notification, [pending, alive, state, i, title = notification.title,
+                       body = notification.body.value_or("")](Result<std::uint32_t> id) {
+          if (alive.expired()) return;
+          if (id) state->notifications[*id] = ActiveNotification{*id, title, body};
+          pending->results[i] = std::move(id);
+          if (--pending->waiting > 0) return;
+          Json ids = Json::array();
+          for (const Result<std::uint32_t>& result : pending->results) {
+            if (!result) {
+              pending->done(result.error());
+              return;
+            }
+            ids.push_back(*result);
+          }
+          pending->done(ids);
+        });
+  }
+}
+
+Result<Json> show(OperationCall& call, const Json& options) {
+  auto notification = VELKARIS_TRY(read_notification(call, options));
+  Answer answer = call.answer_later();
+  show_all(call, {std::move(notification)}, [answer](const Result<Json>& ids) {
+    if (ids) {
+      answer(Json((*ids)[0]));
+    } else {
+      answer(ids);
+    }
+  });
+  return Json(nullptr);
 }
 
 // Ids as a list of numbers, or of {"id": n} objects.
@@ -81,16 +138,16 @@ void add_notification_operations(OperationTable& t) {
   t["notification|show"] = with_service(notify);
   t["notification|batch"] = with_service([](OperationCall& call) -> Result<Json> {
     auto list = VELKARIS_TRY(call.args.array("notifications"));
-    Json ids = Json::array();
+    std::vector<Notification> notifications;
     for (const Json& options : list) {
       if (!options.is_object()) {
         return call.args.error("notifications",
                                "invalid type: " + describe_value(options) + ", expected a map");
       }
-      auto id = VELKARIS_TRY(show(call, options));
-      ids.push_back(id);
+      notifications.push_back(VELKARIS_TRY(read_notification(call, options)));
     }
-    return ids;
+    show_all(call, std::move(notifications), call.answer_later());
+    return Json(nullptr);
   });
   t["notification|cancel"] = with_service([](OperationCall& call) -> Result<Json> {
     auto ids = VELKARIS_TRY(ids_of(call));

@@ -150,7 +150,7 @@ void add_menu_operations(OperationTable& t) {
     auto accelerator = VELKARIS_TRY(o.optional_string("accelerator"));
     const std::uint64_t own = call.state.next_id;
     if (o.has("items")) {
-      OperationCall inner{call.runtime, call.state, call.call, o};
+      OperationCall inner{call.runtime, call.state, call.call, o, call.answer};
       auto items = VELKARIS_TRY(items_of(inner, own));
       if (!is_container(node)) return o.error("items", "only menus and submenus hold items");
       node.items = std::move(items);

@@ -39,8 +39,8 @@
 //  [x] file dialogs: the desktop's native chooser, modal on the event-loop thread: open (one or
 //      several), folder, save with overwrite confirmation; start folder or name; filters by
 //      extension
-//  [x] notifications: the freedesktop notification service on the session bus (3 s timeout);
-//      title, body, icon name; closing by id
+//  [x] notifications: the freedesktop notification service on the session bus, asynchronous
+//      (an answer within 3 s or an error); title, body, icon name; closing by id
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
 //  [x] developer tools: the WebKit inspector, opened and closed per web view
@@ -154,8 +154,8 @@ class GtkBackend final : public Backend {
   Result<std::optional<Monitor>> primary_monitor() override { return gtk::primary_monitor(); }
   Result<PhysicalPosition> cursor_position() override { return gtk::cursor_position(); }
 
-  Result<std::uint32_t> show_notification(const Notification& notification) override {
-    return gtk::show_notification(app_name_, notification);
+  void show_notification(const Notification& notification, NotificationShown shown) override {
+    gtk::show_notification(app_name_, notification, std::move(shown));
   }
   Result<void> close_notification(std::uint32_t id) override { return gtk::close_notification(id); }
 

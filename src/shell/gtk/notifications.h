@@ -8,8 +8,10 @@
 
 namespace velkaris::shell::gtk {
 
-Result<std::uint32_t> show_notification(const std::string& app_name,
-                                        const Notification& notification);
+// Both only send their request: the answer comes through the main loop, so a slow or hung
+// service holds nothing but the one call's answer, and that for a bounded time.
+void show_notification(const std::string& app_name, const Notification& notification,
+                       NotificationShown shown);
 Result<void> close_notification(std::uint32_t id);
 
 }  // namespace velkaris::shell::gtk

@@ -322,14 +322,24 @@ class HeadlessBackend final : public Backend {
     return std::optional<std::vector<std::string>>(std::in_place, std::move(chosen));
   }
 
-  Result<std::uint32_t> show_notification(const Notification& notification) override {
-    std::lock_guard lock(state_->mutex);
-    if (auto failure = state_->record_call("notification.show", notification.title)) {
-      return *failure;
+  // Answered at once, or held until the test answers, as a slow notification service would.
+  void show_notification(const Notification& notification, NotificationShown shown) override {
+    Result<std::uint32_t> result = make_error("no result");
+    {
+      std::lock_guard lock(state_->mutex);
+      if (auto failure = state_->record_call("notification.show", notification.title)) {
+        result = *failure;
+      } else {
+        const auto id = static_cast<std::uint32_t>(state_->notifications.size() + 1);
+        state_->notifications.push_back(Platform::ShownNotification{id, notification, false});
+        result = id;
+      }
+      if (state_->hold_notifications) {
+        state_->held_notifications.push_back([shown, result] { shown(result); });
+        return;
+      }
     }
-    const auto id = static_cast<std::uint32_t>(state_->notifications.size() + 1);
-    state_->notifications.push_back(Platform::ShownNotification{id, notification, false});
-    return id;
+    shown(result);
   }
 
   Result<void> close_notification(std::uint32_t id) override {

@@ -107,6 +107,17 @@ Result<nlohmann::json> Platform::invoke(std::string_view window_label, std::stri
 
 std::vector<nlohmann::json> Platform::frame_events(std::string_view window_label,
                                                    std::string_view frame_url) const {
+  return frame_messages(window_label, frame_url, true);
+}
+
+std::vector<nlohmann::json> Platform::frame_replies(std::string_view window_label,
+                                                    std::string_view frame_url) const {
+  return frame_messages(window_label, frame_url, false);
+}
+
+std::vector<nlohmann::json> Platform::frame_messages(std::string_view window_label,
+                                                     std::string_view frame_url,
+                                                     bool events_wanted) const {
   std::shared_ptr<State::Frame> frame;
   {
     std::lock_guard lock(state_->mutex);
@@ -118,7 +129,7 @@ std::vector<nlohmann::json> Platform::frame_events(std::string_view window_label
   std::lock_guard lock(frame->mutex);
   for (const std::string& text : frame->messages) {
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (is_event(parsed)) events.push_back(std::move(parsed));
+    if (is_event(parsed) == events_wanted) events.push_back(std::move(parsed));
   }
   return events;
 }
@@ -154,6 +165,21 @@ std::vector<FileDialog> Platform::file_dialogs() const {
 std::vector<Platform::ShownNotification> Platform::notifications() const {
   std::lock_guard lock(state_->mutex);
   return state_->notifications;
+}
+
+void Platform::hold_notifications() {
+  std::lock_guard lock(state_->mutex);
+  state_->hold_notifications = true;
+}
+
+void Platform::release_notifications() {
+  std::vector<std::function<void()>> answers;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->hold_notifications = false;
+    answers.swap(state_->held_notifications);
+  }
+  for (const std::function<void()>& answer : answers) answer();
 }
 
 }  // namespace velkaris::shell::headless

@@ -154,6 +154,9 @@ class Platform {
   // The events (host-to-page messages other than replies) the frame has received so far.
   std::vector<nlohmann::json> frame_events(std::string_view window_label,
                                            std::string_view frame_url) const;
+  // The replies the frame has received so far, answers that came late included.
+  std::vector<nlohmann::json> frame_replies(std::string_view window_label,
+                                            std::string_view frame_url) const;
   // A request under the local origin, as the engine makes it for a page there.
   LocalResponse fetch_local(std::string_view path);
 
@@ -169,6 +172,10 @@ class Platform {
     bool closed = false;
   };
   std::vector<ShownNotification> notifications() const;
+  // A notification service that has not answered yet: each shown notification's answer waits
+  // until release_notifications() gives it, as the loop would when the reply comes.
+  void hold_notifications();
+  void release_notifications();
 
   // Waits until every task started with spawn_task() has finished.
   void wait_for_tasks();
@@ -193,6 +200,8 @@ class Platform {
   struct State;
 
  private:
+  std::vector<nlohmann::json> frame_messages(std::string_view window_label,
+                                             std::string_view frame_url, bool events) const;
   std::shared_ptr<State> state_;
 };
 

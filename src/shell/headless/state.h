@@ -78,6 +78,8 @@ struct Platform::State {
   std::deque<std::optional<std::vector<std::string>>> file_dialog_answers;
   std::vector<FileDialog> file_dialogs;
   std::vector<ShownNotification> notifications;
+  bool hold_notifications = false;
+  std::vector<std::function<void()>> held_notifications;
 
   std::mutex tasks_mutex;
   std::vector<std::thread> tasks;

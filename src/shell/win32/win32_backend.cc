@@ -118,8 +118,9 @@ class Win32Backend final : public Backend {
     return run_file_dialog(dialog, loop_);
   }
 
-  Result<std::uint32_t> show_notification(const Notification& notification) override {
-    return tray_->show_balloon(notification.title, notification.body.value_or(""));
+  // A balloon is the tray icon's own: nothing to wait for.
+  void show_notification(const Notification& notification, NotificationShown shown) override {
+    shown(tray_->show_balloon(notification.title, notification.body.value_or("")));
   }
   Result<void> close_notification(std::uint32_t id) override { return tray_->hide_balloon(id); }
 

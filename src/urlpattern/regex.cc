@@ -18,9 +18,12 @@ constexpr std::uint32_t kHeapLimitKiB = 16 * 1024;
 // Longest translated pattern handed to PCRE2.
 constexpr std::size_t kMaxPatternBytes = 4 * 1024 * 1024;
 // Lookbehinds of varying length run as a search of their own each time the match reaches
-// them; these bound the searches one match may start, and the work of each.
-constexpr int kMaxLookbehindSearches = 2'000;
-constexpr std::uint32_t kLookbehindMatchLimit = 200'000;
+// them. These bound the searches one match may start, the backtracking of each, and the
+// candidate ends all of them together may check, so that their total stays within a few
+// times the cost of one match at kMatchLimit.
+constexpr int kMaxLookbehindSearches = 500;
+constexpr std::uint32_t kLookbehindMatchLimit = 50'000;
+constexpr long kMaxLookbehindEndChecks = 1'000'000;
 // The callout that ends a lookbehind's search, where it checks the search ended in place.
 constexpr std::uint32_t kEndOfLookbehind = 255;
 
@@ -118,11 +121,17 @@ base::Error pcre2_error(int error_code) {
                      reinterpret_cast<const char*>(message)};
 }
 
+// What one match may still spend on lookbehind searches, shared by all of them.
+struct LookbehindBudget {
+  int searches = kMaxLookbehindSearches;
+  long end_checks = kMaxLookbehindEndChecks;
+};
+
 // State of one search for a match or a lookbehind, handed to the callouts.
 struct CalloutState {
   const Regex::Code* code;
   std::size_t lookbehind_end;  // where a lookbehind's text must end
-  int* searches_left;          // shared by the whole match
+  LookbehindBudget* budget;
 };
 
 int run_callout(pcre2_callout_block* block, void* data);
@@ -130,13 +139,13 @@ int run_callout(pcre2_callout_block* block, void* data);
 // A match context for `code` with its callouts; `context` is null when out of memory.
 struct CalloutContext {
   // For the match itself.
-  CalloutContext(const Regex::Code& code, int* searches_left)
-      : state{&code, 0, searches_left}, context(pcre2_match_context_copy(match_context())) {
+  CalloutContext(const Regex::Code& code, LookbehindBudget* budget)
+      : state{&code, 0, budget}, context(pcre2_match_context_copy(match_context())) {
     if (context != nullptr) pcre2_set_callout(context, run_callout, &state);
   }
   // For a lookbehind's search, whose text must end at `lookbehind_end`.
-  CalloutContext(const Regex::Code& search, std::size_t lookbehind_end, int* searches_left)
-      : CalloutContext(search, searches_left) {
+  CalloutContext(const Regex::Code& search, std::size_t lookbehind_end, LookbehindBudget* budget)
+      : CalloutContext(search, budget) {
     state.lookbehind_end = lookbehind_end;
     if (context == nullptr) return;
     pcre2_set_match_limit(context, kLookbehindMatchLimit);
@@ -153,9 +162,9 @@ struct CalloutContext {
 
 // Whether `lookbehind` finds its text ending at `end`: 1 or 0, or a PCRE2 error.
 int search_lookbehind(const Regex::Code& search, const pcre2_callout_block& block, std::size_t end,
-                      int* searches_left) {
-  if (--*searches_left < 0) return PCRE2_ERROR_MATCHLIMIT;
-  const CalloutContext context(search, end, searches_left);
+                      LookbehindBudget* budget) {
+  if (--budget->searches < 0) return PCRE2_ERROR_MATCHLIMIT;
+  const CalloutContext context(search, end, budget);
   // The outer match is using this thread's match data.
   pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
   if (context.context == nullptr || data == nullptr) {
@@ -173,13 +182,14 @@ int search_lookbehind(const Regex::Code& search, const pcre2_callout_block& bloc
 int run_callout(pcre2_callout_block* block, void* data) {
   const CalloutState& state = *static_cast<const CalloutState*>(data);
   if (block->callout_number == kEndOfLookbehind) {
+    if (--state.budget->end_checks < 0) return PCRE2_ERROR_MATCHLIMIT;
     return block->current_position == state.lookbehind_end ? 0 : 1;
   }
   const std::size_t index = block->callout_number - 1;
   if (index >= state.code->lookbehinds.size()) return PCRE2_ERROR_CALLOUT;
   const Regex::Code::Lookbehind& lookbehind = state.code->lookbehinds[index];
   const int found =
-      search_lookbehind(*lookbehind.search, *block, block->current_position, state.searches_left);
+      search_lookbehind(*lookbehind.search, *block, block->current_position, state.budget);
   if (found < 0) return found;
   return (found == 1) != lookbehind.negative ? 0 : 1;
 }
@@ -274,8 +284,8 @@ bool Regex::match(std::string_view subject,
     rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
                      0, data, match_context());
   } else {
-    int searches_left = kMaxLookbehindSearches;
-    const CalloutContext context(*code_, &searches_left);
+    LookbehindBudget budget;
+    const CalloutContext context(*code_, &budget);
     if (context.context == nullptr) return false;
     rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
                      0, data, context.context);

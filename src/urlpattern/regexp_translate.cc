@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -18,6 +19,8 @@ namespace {
 
 // Nesting deeper than this is refused rather than recursed into.
 constexpr int kMaxDepth = 100;
+// Longest translation; emoji properties of strings expand to over 100 KiB each.
+constexpr std::size_t kMaxTranslationBytes = 4 * 1024 * 1024;
 // PCRE2's largest repeat count.
 constexpr std::uint32_t kMaxRepeat = 65535;
 
@@ -218,6 +221,8 @@ struct ClassSet {
   // What script syntax decides from the text alone: a class that may hold strings cannot be
   // negated, whatever it ends up holding.
   bool may_contain_strings = false;
+  // The class as an atom, written once for a whole property of strings.
+  std::shared_ptr<const std::string> atom;
 };
 
 ClassSet simple_set(std::string items) {
@@ -238,6 +243,7 @@ std::string negate(const std::string& expr) { return "(?:(?!" + expr + ")" + kAn
 // The whole class as an atom. Script engines try the longest strings first, then single code
 // points, then the empty string.
 std::string class_atom(const ClassSet& set) {
+  if (set.atom) return *set.atom;
   if (set.strings.empty()) return set.expr;
   std::vector<const std::u32string*> by_length;
   for (const std::u32string& s : set.strings) by_length.push_back(&s);
@@ -258,8 +264,7 @@ std::string class_atom(const ClassSet& set) {
   return atom + ")";
 }
 
-// The members of \p{name} for the emoji properties of strings; nothing for other names.
-std::optional<ClassSet> string_property(std::string_view name) {
+ClassSet build_string_property(std::string_view name) {
   std::string items;
   std::set<std::u32string> strings;
   bool found = false;
@@ -277,11 +282,27 @@ std::optional<ClassSet> string_property(std::string_view name) {
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
   }
-  if (!found) return std::nullopt;
   ClassSet set = items.empty() ? no_code_points() : simple_set(std::move(items));
   set.strings = std::move(strings);
-  set.may_contain_strings = true;
+  set.may_contain_strings = found;
+  set.atom = std::make_shared<const std::string>(class_atom(set));
   return set;
+}
+
+// The members of \p{name} for the emoji properties of strings; nothing for other names.
+std::optional<ClassSet> string_property(std::string_view name) {
+  // Decoded once: RGI_Emoji alone has thousands of sequences.
+  static const std::map<std::string, ClassSet, std::less<>> kProperties = [] {
+    std::map<std::string, ClassSet, std::less<>> properties;
+    properties.emplace("RGI_Emoji", build_string_property("RGI_Emoji"));
+    for (const StringProperty& property : string_properties()) {
+      properties.emplace(std::string(property.name), build_string_property(property.name));
+    }
+    return properties;
+  }();
+  const auto it = kProperties.find(name);
+  if (it == kProperties.end()) return std::nullopt;
+  return it->second;
 }
 
 class Translator {
@@ -362,7 +383,10 @@ class Translator {
   }
 
   void alternative() {
-    while (ok() && !at_end() && peek() != '|' && peek() != ')') term();
+    while (ok() && !at_end() && peek() != '|' && peek() != ')') {
+      term();
+      if (out_.size() > kMaxTranslationBytes) fail("Regular expression is too large");
+    }
   }
 
   void term() {

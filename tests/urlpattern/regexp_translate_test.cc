@@ -175,7 +175,7 @@ TEST(RegexpTranslation, LookbehindSearchesAreBounded) {
   const base::Result<Regex> regex = Regex::compile("^(?:(?<=^a*)a)*b$", false);
   ASSERT_TRUE(regex.ok()) << regex.error().message;
   EXPECT_TRUE(regex->match("aaab"));
-  EXPECT_FALSE(regex->match(std::string(100'000, 'a') + "b"));
+  EXPECT_FALSE(regex->match(std::string(20'000, 'a') + "b"));
 }
 
 TEST(RegexpTranslation, OptionalIterationThatMatchesNothingLeavesGroupUnset) {

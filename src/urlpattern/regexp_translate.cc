@@ -412,9 +412,12 @@ class Translator {
         pos_ += head;
         const std::size_t body_start = pos_;
         const std::uint64_t backreferences_before = backreferences_;
+        const std::size_t lookbehinds_before = lookbehinds_.size();
         group_body();
         if (behind && options_.lookbehind_callouts && ok() &&
             emitted_captures_ == captures_before && backreferences_ == backreferences_before) {
+          // Lookbehinds nested in this one are the search's business now.
+          lookbehinds_.resize(lookbehinds_before);
           lookbehind_callout(atom_start, src_.substr(body_start, pos_ - 1 - body_start),
                              src_[body_start - 1] == '!');
         }

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(VariableLookbehind, RegexpSemanticsTest,
                                          MatchCase{"[a-z]+(?<=(?<!c)b+)", "abb", true},
                                          MatchCase{"[a-z]+(?<=(?<!c)b+)", "cbb", true},
                                          MatchCase{"[a-z]+(?<=(?<!c)b+)", "cb", false},
+                                         MatchCase{"[a-z]+(?<=(?<=^c[a-z]*)b+)", "cabb", true},
+                                         MatchCase{"[a-z]+(?<=(?<=^c[a-z]*)b+)", "xabb", false},
                                          MatchCase{"[a-z]+(?<=AB+)", "cabb", true, kIgnore},
                                          MatchCase{"(a)(?<=b|cd)", "a", false}));
 

@@ -273,7 +273,10 @@ ClassSet build_string_property(std::string_view name) {
     found = true;
     for (const CodePointRange& r : property.singles) {
       items += hex_escape(r.first);
-      if (r.last != r.first) items += "-" + hex_escape(r.last);
+      if (r.last != r.first) {
+        items += '-';
+        items += hex_escape(r.last);
+      }
     }
     std::string_view rest = property.sequences;
     while (!rest.empty()) {
@@ -358,7 +361,7 @@ class Translator {
           ++captures_;
           const std::size_t end = rest.find('>');
           const std::string name(rest.substr(2, end == std::string_view::npos ? 0 : end - 2));
-          if (!group_numbers_.emplace(name, captures_).second) duplicate_name_ = name;
+          group_numbers_[name].push_back(captures_);
         }
       }
     }
@@ -374,12 +377,15 @@ class Translator {
   void leave() { --depth_; }
 
   void disjunction() {
+    branch_path_.push_back({++disjunctions_, 0});
     alternative();
     while (ok() && !at_end() && peek() == '|') {
       next();
       out_ += '|';
+      ++branch_path_.back().alternative;
       alternative();
     }
+    branch_path_.pop_back();
   }
 
   void alternative() {
@@ -468,8 +474,16 @@ class Translator {
       out_ += "(?:";
     } else if (lookahead("(?<")) {
       pos_ += 3;
-      if (!duplicate_name_.empty()) return fail("Duplicate capture group name");
-      if (group_name().empty()) return;
+      const std::string name = group_name();
+      if (name.empty()) return;
+      // A name may repeat only in alternatives that exclude each other.
+      std::vector<std::vector<Branch>>& paths = named_group_paths_[name];
+      for (const std::vector<Branch>& other : paths) {
+        if (!in_other_alternative(other, branch_path_)) {
+          return fail("Duplicate capture group name");
+        }
+      }
+      paths.push_back(branch_path_);
       out_ += "(?<c" + std::to_string(++emitted_captures_) + ">";
     } else if (lookahead("(?")) {
       return fail("Invalid group");
@@ -621,7 +635,15 @@ class Translator {
       if (!ok()) return;
       const auto group = group_numbers_.find(name);
       if (group == group_numbers_.end()) return fail("Invalid named capture referenced");
-      out_ += "\\k<c" + std::to_string(group->second) + ">";
+      // With a repeated name, the reference is to whichever group took part; PCRE2 matches a
+      // reference to a group that did not as the empty string, as script engines do.
+      const std::vector<std::uint64_t>& numbers = group->second;
+      for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        const std::string group_name = "c" + std::to_string(numbers[i]);
+        out_ += "(?(<" + group_name + ">)\\k<" + group_name + ">|";
+      }
+      out_ += "\\k<c" + std::to_string(numbers.back()) + ">";
+      out_ += std::string(numbers.size() - 1, ')');
       ++backreferences_;
       return;
     }
@@ -1134,8 +1156,22 @@ class Translator {
   std::uint64_t emitted_captures_ = 0;  // of those, how many are translated so far
   std::uint64_t helper_groups_ = 0;
   std::uint64_t backreferences_ = 0;
-  std::map<std::string, std::uint64_t> group_numbers_;  // named groups
-  std::string duplicate_name_;
+  // Where the translation stands: for each enclosing disjunction, which alternative.
+  struct Branch {
+    int disjunction;
+    int alternative;
+  };
+  static bool in_other_alternative(const std::vector<Branch>& a, const std::vector<Branch>& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i].disjunction != b[i].disjunction) return false;
+      if (a[i].alternative != b[i].alternative) return true;
+    }
+    return false;
+  }
+  std::vector<Branch> branch_path_;
+  int disjunctions_ = 0;
+  std::map<std::string, std::vector<std::uint64_t>> group_numbers_;  // named groups, in order
+  std::map<std::string, std::vector<std::vector<Branch>>> named_group_paths_;
   std::vector<LookbehindCallout> lookbehinds_;
   int depth_ = 0;
 };

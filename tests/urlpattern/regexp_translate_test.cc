@@ -82,13 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"[\\p{Ll}&&\\p{Lu}]", "a", true, kIgnore},
         MatchCase{"[\\p{Ll}&&\\p{Lu}]", "a", false}));
 
+constexpr const char* kYearMonth = "(?:(?<y>\\d{4})-(?<m>\\d\\d)|(?<m>\\d\\d)/(?<y>\\d{4}))#\\k<y>";
+
 // Named groups and their backreferences.
-INSTANTIATE_TEST_SUITE_P(NamedGroups, RegexpSemanticsTest,
-                         testing::Values(MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2024", true},
-                                         MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2025", false},
-                                         MatchCase{"\\k<x>(?<x>a)", "a", true},
-                                         MatchCase{"(?<$_\u00e91>a)", "a", true},
-                                         MatchCase{"(?<a>x)\\k<a>", "xX", true, kIgnore}));
+INSTANTIATE_TEST_SUITE_P(
+    NamedGroups, RegexpSemanticsTest,
+    testing::Values(MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2024", true},
+                    MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2025", false},
+                    MatchCase{"\\k<x>(?<x>a)", "a", true}, MatchCase{"(?<$_\u00e91>a)", "a", true},
+                    MatchCase{"(?<a>x)\\k<a>", "xX", true, kIgnore},
+                    // A name repeated in alternatives refers to the group that took part.
+                    MatchCase{kYearMonth, "2024-05#2024", true},
+                    MatchCase{kYearMonth, "05/2024#2024", true},
+                    MatchCase{kYearMonth, "05/2024#05", false},
+                    MatchCase{"(?:(?<a>x)|(?<a>y))\\k<a>", "yy", true},
+                    MatchCase{"(?:(?<a>x)|(?<a>y))\\k<a>", "yx", false}));
 
 // Lookbehinds whose length varies, which PCRE2 cannot run as lookbehinds.
 INSTANTIATE_TEST_SUITE_P(VariableLookbehind, RegexpSemanticsTest,
@@ -158,7 +166,8 @@ TEST(RegexpTranslation, ReportsWhatItCannotExpress) {
   } cases[] = {
       {"(?<=(a+))b", "may not capture"},
       {"(a)(?<=\\1+)", "may not capture"},
-      {"(?<a>x)|(?<a>y)", "Duplicate capture group name"},
+      {"(?<a>x)(?<a>y)", "Duplicate capture group name"},
+      {"(?<a>x)|(?:(?<a>y)|z)(?<a>w)", "Duplicate capture group name"},
       {"\\P{RGI_Emoji}", "Negated property of strings"},
       {"[^\\p{RGI_Emoji}]", "may contain strings"},
       {"[^\\q{}]", "may contain strings"},

@@ -27,7 +27,6 @@
 // filled by position. What the translation cannot express is a compile error that says so:
 //  - a lone surrogate escape ("\uD800"): UTF-8 text cannot hold one;
 //  - a lookbehind of varying length that captures or refers back to a group;
-//  - one group name used twice, even in different alternatives;
 //  - a property outside PCRE2's tables (PCRE2 10.42: Unicode 14).
 // The emoji properties of strings follow Unicode emoji 15.0 (Debian's unicode-data), so
 // sequences added since do not match them. Matching has limits: a pattern that would

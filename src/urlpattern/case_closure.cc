@@ -86,7 +86,7 @@ std::string case_closure_extras(const std::string& items) {
   // Patterns repeat the same few properties; each costs a few thousand matches to close.
   static std::mutex mutex;
   static std::map<std::string, std::string> cache;
-  constexpr std::size_t kMaxCached = 256;
+  constexpr std::size_t kMaxCached = 1024;  // more than there are property names
   {
     const std::lock_guard lock(mutex);
     if (const auto it = cache.find(items); it != cache.end()) return it->second;

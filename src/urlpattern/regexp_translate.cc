@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "urlpattern/case_closure.h"
+#include "urlpattern/group_name.h"
 #include "urlpattern/unicode_data.h"
 
 namespace velkaris::urlpattern::detail {
@@ -360,8 +361,9 @@ class Translator {
         } else if (rest.size() > 2 && rest[1] == '<' && rest[2] != '=' && rest[2] != '!') {
           ++captures_;
           const std::size_t end = rest.find('>');
-          const std::string name(rest.substr(2, end == std::string_view::npos ? 0 : end - 2));
-          group_numbers_[name].push_back(captures_);
+          const std::string_view raw = rest.substr(2, end == std::string_view::npos ? 0 : end - 2);
+          // An invalid name is reported where the group is parsed.
+          group_numbers_[decode_group_name(raw).value_or(std::string(raw))].push_back(captures_);
         }
       }
     }
@@ -497,24 +499,15 @@ class Translator {
   // A group name up to and including its ">"; empty after a failure.
   std::string group_name() {
     const std::size_t start = pos_;
-    while (!at_end() && peek() != '>') {
-      const char32_t c = next();
-      const bool ascii_word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' ||
-                              c == '_' || (c >= '0' && c <= '9' && pos_ - 1 > start);
-      // Script engines take Unicode identifier characters; PCRE2 never sees the name, so
-      // any non-ASCII code point is let through rather than checked against ID_Continue.
-      if (!ascii_word && c < 0x80) {
-        fail("Invalid capture group name");
-        return "";
-      }
-    }
-    if (at_end() || pos_ == start) {
+    while (!at_end() && peek() != '>') next();
+    std::optional<std::string> name =
+        at_end() ? std::nullopt : decode_group_name(src_.substr(start, pos_ - start));
+    if (!name) {
       fail("Invalid capture group name");
       return "";
     }
-    std::string name(src_.substr(start, pos_ - start));
     next();  // ">"
-    return name;
+    return std::move(*name);
   }
 
   void atom() {

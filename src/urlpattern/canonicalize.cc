@@ -21,10 +21,12 @@ std::optional<Url> cached(std::string_view input) {
   static const std::optional<Url> with_query = Url::parse("https://dummy.invalid/?");
   static const std::optional<Url> with_fragment = Url::parse("https://dummy.invalid/#");
   static const std::optional<Url> opaque = Url::parse("dummy:");
+  static const std::optional<Url> no_default_port = Url::parse("dummy://dummy.invalid/");
   if (input == kDummyUrl) return https;
   if (input == "https://dummy.invalid/?") return with_query;
   if (input == "https://dummy.invalid/#") return with_fragment;
   if (input == "dummy:") return opaque;
+  if (input == "dummy://dummy.invalid/") return no_default_port;
   return Url::parse(input);
 }
 
@@ -103,14 +105,12 @@ base::Result<std::string> canonicalize_port(std::string_view value) {
 base::Result<std::string> canonicalize_port(std::string_view value,
                                             std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
-  std::optional<Url> dummy;
-  if (protocol) {
-    // Only the scheme matters here: it decides the default port.
-    const std::string scheme = protocol->empty() ? std::string("dummy") : std::string(*protocol);
-    dummy = Url::parse(scheme + "://dummy.invalid/");
-  } else {
-    dummy = dummy_url();
-  }
+  // Only the scheme matters here: it decides which port is the default one and so is
+  // dropped. Without a protocol no port is a default: pattern text such as "*443" keeps its
+  // "443". A scheme with no default port stands in for the empty one.
+  const std::string_view scheme = protocol.value_or("");
+  std::optional<Url> dummy =
+      cached((scheme.empty() ? std::string("dummy") : std::string(scheme)) + "://dummy.invalid/");
   if (!dummy || !dummy->parse_with_state_override(value, StateOverride::kPort)) {
     return invalid("port", value);
   }

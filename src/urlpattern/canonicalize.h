@@ -15,7 +15,8 @@ base::Result<std::string> canonicalize_username(std::string_view value);
 base::Result<std::string> canonicalize_password(std::string_view value);
 base::Result<std::string> canonicalize_hostname(std::string_view value);
 base::Result<std::string> canonicalize_ipv6_hostname(std::string_view value);
-// Without a protocol the port is judged as for https (so "443" canonicalises to "").
+// Drops the protocol's default port. Without a protocol no port is a default one, so a
+// pattern's "443" stays "443".
 base::Result<std::string> canonicalize_port(std::string_view value);
 base::Result<std::string> canonicalize_port(std::string_view value,
                                             std::optional<std::string_view> protocol);

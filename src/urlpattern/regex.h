@@ -18,6 +18,8 @@ class Regex {
   // compile time for faster matching.
   static base::Result<Regex> compile(std::string_view source, bool ignore_case, bool jit = true);
 
+  struct Code;
+
   // Capturing groups of the source pattern.
   std::size_t capture_count() const { return capture_groups_.size(); }
 
@@ -28,7 +30,6 @@ class Regex {
              std::vector<std::optional<std::string_view>>* captures = nullptr) const;
 
  private:
-  struct Code;
   std::shared_ptr<const Code> code_;
   std::size_t group_count_ = 0;                // all PCRE2 groups, including the translation's own
   std::vector<std::uint32_t> capture_groups_;  // PCRE2 group number of each source capture

@@ -4,15 +4,24 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "base/utf8.h"
+#include "urlpattern/case_closure.h"
+#include "urlpattern/group_name.h"
+#include "urlpattern/unicode_data.h"
 
 namespace velkaris::urlpattern::detail {
 namespace {
 
 // Nesting deeper than this is refused rather than recursed into.
 constexpr int kMaxDepth = 100;
+// Longest translation; emoji properties of strings expand to over 100 KiB each.
+constexpr std::size_t kMaxTranslationBytes = 4 * 1024 * 1024;
 // PCRE2's largest repeat count.
 constexpr std::uint32_t kMaxRepeat = 65535;
 
@@ -203,11 +212,18 @@ std::string literal(char32_t c) {
   return hex_escape(c);
 }
 
-// One class operand, which always matches exactly one code point.
+// A class: single code points, and with the "v" flag also strings of other lengths.
 struct ClassSet {
-  bool simple = false;  // `items` is valid: the set as the body of a PCRE2 class
+  bool simple = false;  // `items` is valid: the code points as the body of a PCRE2 class
   std::string items;
   std::string expr;  // a PCRE2 atom matching one code point of the set
+  // Members that are not one code point long, with no duplicates.
+  std::set<std::u32string> strings;
+  // What script syntax decides from the text alone: a class that may hold strings cannot be
+  // negated, whatever it ends up holding.
+  bool may_contain_strings = false;
+  // The class as an atom, written once for a whole property of strings.
+  std::shared_ptr<const std::string> atom;
 };
 
 ClassSet simple_set(std::string items) {
@@ -222,20 +238,90 @@ ClassSet complex_set(std::string expr) {
   set.expr = std::move(expr);
   return set;
 }
+ClassSet no_code_points() { return complex_set("(?!)"); }
 std::string negate(const std::string& expr) { return "(?:(?!" + expr + ")" + kAnyCodePoint + ")"; }
+
+// The whole class as an atom. Script engines try the longest strings first, then single code
+// points, then the empty string.
+std::string class_atom(const ClassSet& set) {
+  if (set.atom) return *set.atom;
+  if (set.strings.empty()) return set.expr;
+  std::vector<const std::u32string*> by_length;
+  for (const std::u32string& s : set.strings) by_length.push_back(&s);
+  std::stable_sort(by_length.begin(), by_length.end(),
+                   [](const auto* a, const auto* b) { return a->size() > b->size(); });
+  std::string atom = "(?:";
+  bool empty_string = false;
+  for (const std::u32string* s : by_length) {
+    if (s->empty()) {
+      empty_string = true;
+      continue;
+    }
+    for (char32_t c : *s) atom += literal(c);
+    atom += '|';
+  }
+  atom += set.expr;
+  if (empty_string) atom += '|';
+  return atom + ")";
+}
+
+ClassSet build_string_property(std::string_view name) {
+  std::string items;
+  std::set<std::u32string> strings;
+  bool found = false;
+  for (const StringProperty& property : string_properties()) {
+    if (name != "RGI_Emoji" && name != property.name) continue;
+    found = true;
+    for (const CodePointRange& r : property.singles) {
+      items += hex_escape(r.first);
+      if (r.last != r.first) {
+        items += '-';
+        items += hex_escape(r.last);
+      }
+    }
+    std::string_view rest = property.sequences;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\0');
+      strings.insert(base::utf8::decode_all(rest.substr(0, end)));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+  }
+  ClassSet set = items.empty() ? no_code_points() : simple_set(std::move(items));
+  set.strings = std::move(strings);
+  set.may_contain_strings = found;
+  set.atom = std::make_shared<const std::string>(class_atom(set));
+  return set;
+}
+
+// The members of \p{name} for the emoji properties of strings; nothing for other names.
+std::optional<ClassSet> string_property(std::string_view name) {
+  // Decoded once: RGI_Emoji alone has thousands of sequences.
+  static const std::map<std::string, ClassSet, std::less<>> kProperties = [] {
+    std::map<std::string, ClassSet, std::less<>> properties;
+    properties.emplace("RGI_Emoji", build_string_property("RGI_Emoji"));
+    for (const StringProperty& property : string_properties()) {
+      properties.emplace(std::string(property.name), build_string_property(property.name));
+    }
+    return properties;
+  }();
+  const auto it = kProperties.find(name);
+  if (it == kProperties.end()) return std::nullopt;
+  return it->second;
+}
 
 class Translator {
  public:
-  explicit Translator(std::string_view source) : src_(source) {}
+  Translator(std::string_view source, const TranslateOptions& options)
+      : src_(source), options_(options) {}
 
-  base::Result<std::string> run() {
+  base::Result<Translation> run() {
     count_captures();
     disjunction();
     if (ok() && pos_ < src_.size()) {
       fail(peek() == ')' ? "Unmatched \")\"" : "Unexpected character");
     }
     if (!ok()) return base::Error{"Invalid regular expression: " + error_};
-    return std::move(out_);
+    return Translation{std::move(out_), std::move(lookbehinds_)};
   }
 
  private:
@@ -257,7 +343,7 @@ class Translator {
   }
   bool lookahead(std::string_view text) const { return src_.substr(pos_, text.size()) == text; }
 
-  // Backreferences may not name more groups than the pattern has.
+  // Backreferences may name groups that come later, so groups are counted and named first.
   void count_captures() {
     int class_depth = 0;
     for (std::size_t i = 0; i < src_.size(); ++i) {
@@ -268,8 +354,17 @@ class Translator {
         ++class_depth;
       } else if (c == ']' && class_depth > 0) {
         --class_depth;
-      } else if (c == '(' && class_depth == 0 && (i + 1 >= src_.size() || src_[i + 1] != '?')) {
-        ++captures_;
+      } else if (c == '(' && class_depth == 0) {
+        const std::string_view rest = src_.substr(i + 1);
+        if (rest.empty() || rest[0] != '?') {
+          ++captures_;
+        } else if (rest.size() > 2 && rest[1] == '<' && rest[2] != '=' && rest[2] != '!') {
+          ++captures_;
+          const std::size_t end = rest.find('>');
+          const std::string_view raw = rest.substr(2, end == std::string_view::npos ? 0 : end - 2);
+          // An invalid name is reported where the group is parsed.
+          group_numbers_[decode_group_name(raw).value_or(std::string(raw))].push_back(captures_);
+        }
       }
     }
   }
@@ -284,16 +379,22 @@ class Translator {
   void leave() { --depth_; }
 
   void disjunction() {
+    branch_path_.push_back({++disjunctions_, 0});
     alternative();
     while (ok() && !at_end() && peek() == '|') {
       next();
       out_ += '|';
+      ++branch_path_.back().alternative;
       alternative();
     }
+    branch_path_.pop_back();
   }
 
   void alternative() {
-    while (ok() && !at_end() && peek() != '|' && peek() != ')') term();
+    while (ok() && !at_end() && peek() != '|' && peek() != ')') {
+      term();
+      if (out_.size() > kMaxTranslationBytes) fail("Regular expression is too large");
+    }
   }
 
   void term() {
@@ -313,10 +414,21 @@ class Translator {
     }
     if (c == '(') {
       if (lookahead("(?=") || lookahead("(?!") || lookahead("(?<=") || lookahead("(?<!")) {
-        const std::size_t head = src_[pos_ + 2] == '<' ? 4 : 3;
+        const bool behind = src_[pos_ + 2] == '<';
+        const std::size_t head = behind ? 4 : 3;
         out_ += src_.substr(pos_, head);
         pos_ += head;
+        const std::size_t body_start = pos_;
+        const std::uint64_t backreferences_before = backreferences_;
+        const std::size_t lookbehinds_before = lookbehinds_.size();
         group_body();
+        if (behind && options_.lookbehind_callouts && ok() &&
+            emitted_captures_ == captures_before && backreferences_ == backreferences_before) {
+          // Lookbehinds nested in this one are the search's business now.
+          lookbehinds_.resize(lookbehinds_before);
+          lookbehind_callout(atom_start, src_.substr(body_start, pos_ - 1 - body_start),
+                             src_[body_start - 1] == '!');
+        }
         return reject_quantifier();
       }
       atom_group();
@@ -338,6 +450,16 @@ class Translator {
     out_ += repeat;
   }
 
+  // Replaces the lookbehind just written at `start` with a callout that checks `body`.
+  void lookbehind_callout(std::size_t start, std::string_view body, bool negative) {
+    if (lookbehinds_.size() >= static_cast<std::size_t>(kMaxLookbehindCallouts)) {
+      return fail("Too many lookbehinds of varying length");
+    }
+    lookbehinds_.push_back(LookbehindCallout{std::string(body), negative});
+    out_.resize(start);
+    out_ += "(?C" + std::to_string(lookbehinds_.size()) + ")";
+  }
+
   void group_body() {
     if (!enter()) return;
     disjunction();
@@ -353,7 +475,18 @@ class Translator {
       pos_ += 3;
       out_ += "(?:";
     } else if (lookahead("(?<")) {
-      return fail("Named groups are not supported");
+      pos_ += 3;
+      const std::string name = group_name();
+      if (name.empty()) return;
+      // A name may repeat only in alternatives that exclude each other.
+      std::vector<std::vector<Branch>>& paths = named_group_paths_[name];
+      for (const std::vector<Branch>& other : paths) {
+        if (!in_other_alternative(other, branch_path_)) {
+          return fail("Duplicate capture group name");
+        }
+      }
+      paths.push_back(branch_path_);
+      out_ += "(?<c" + std::to_string(++emitted_captures_) + ">";
     } else if (lookahead("(?")) {
       return fail("Invalid group");
     } else {
@@ -363,6 +496,20 @@ class Translator {
     group_body();
   }
 
+  // A group name up to and including its ">"; empty after a failure.
+  std::string group_name() {
+    const std::size_t start = pos_;
+    while (!at_end() && peek() != '>') next();
+    std::optional<std::string> name =
+        at_end() ? std::nullopt : decode_group_name(src_.substr(start, pos_ - start));
+    if (!name) {
+      fail("Invalid capture group name");
+      return "";
+    }
+    next();  // ">"
+    return std::move(*name);
+  }
+
   void atom() {
     const char32_t c = next();
     switch (c) {
@@ -370,8 +517,8 @@ class Translator {
         out_ += kDot;
         return;
       case '[': {
-        ClassSet set = character_class();
-        out_ += set.expr;
+        const ClassSet set = character_class();
+        out_ += class_atom(set);
         return;
       }
       case '\\':
@@ -471,12 +618,31 @@ class Translator {
       read_decimal(&n);
       if (n > captures_) return fail("Invalid backreference");
       out_ += "\\k<c" + std::to_string(n) + ">";
+      ++backreferences_;
       return;
     }
-    if (c == 'k') return fail("Named backreferences are not supported");
+    if (c == 'k') {
+      next();
+      if (at_end() || next() != '<') return fail("Invalid named reference");
+      const std::string name = group_name();
+      if (!ok()) return;
+      const auto group = group_numbers_.find(name);
+      if (group == group_numbers_.end()) return fail("Invalid named capture referenced");
+      // With a repeated name, the reference is to whichever group took part; PCRE2 matches a
+      // reference to a group that did not as the empty string, as script engines do.
+      const std::vector<std::uint64_t>& numbers = group->second;
+      for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        const std::string group_name = "c" + std::to_string(numbers[i]);
+        out_ += "(?(<" + group_name + ">)\\k<" + group_name + ">|";
+      }
+      out_ += "\\k<c" + std::to_string(numbers.back()) + ">";
+      out_ += std::string(numbers.size() - 1, ')');
+      ++backreferences_;
+      return;
+    }
     ClassSet set;
     if (class_escape(&set)) {
-      out_ += set.expr;
+      out_ += class_atom(set);
       return;
     }
     if (!ok()) return;
@@ -490,10 +656,13 @@ class Translator {
     switch (c) {
       case 'd':
       case 'D':
+        next();
+        *set = simple_set(std::string{'\\', static_cast<char>(c)});
+        return true;
       case 'w':
       case 'W':
         next();
-        *set = simple_set(std::string{'\\', static_cast<char>(c)});
+        *set = caseless_property("\\w", "\\W", c == 'W');
         return true;
       case 's':
         next();
@@ -504,19 +673,25 @@ class Translator {
         *set = complex_set(std::string("[^") + kWhiteSpaceItems + "]");
         return true;
       case 'p':
-      case 'P': {
+      case 'P':
         next();
-        std::string items;
-        if (!property(c == 'P', &items)) return false;
-        *set = simple_set(std::move(items));
-        return true;
-      }
+        return property(c == 'P', set);
       default:
         return false;
     }
   }
 
-  bool property(bool negated, std::string* items) {
+  // A class written with PCRE2 items, `items` for its members and `complement` for the rest.
+  // Caseless, script engines compare case foldings, so the members' other cases join them.
+  ClassSet caseless_property(const std::string& items, const std::string& complement,
+                             bool negated) {
+    const std::string extras = options_.ignore_case ? case_closure_extras(items) : "";
+    if (extras.empty()) return simple_set(negated ? complement : items);
+    if (negated) return complex_set("[^" + items + extras + "]");
+    return simple_set(items + extras);
+  }
+
+  bool property(bool negated, ClassSet* set) {
     if (at_end() || next() != '{') {
       fail("Invalid property name");
       return false;
@@ -536,6 +711,15 @@ class Translator {
         fail("Invalid property name");
         return false;
       }
+    }
+    if (std::optional<ClassSet> strings = string_property(body)) {
+      if (negated) {
+        fail("Negated property of strings \"" + std::string(body) + "\"");
+        return false;
+      }
+      if (options_.ignore_case) strings->strings = fold_strings(strings->strings);
+      *set = std::move(*strings);
+      return true;
     }
     std::string translated;
     const std::size_t eq = body.find('=');
@@ -563,8 +747,18 @@ class Translator {
       fail("Unsupported property \"" + std::string(body) + "\"");
       return false;
     }
-    *items = std::string(negated ? "\\P{" : "\\p{") + translated + "}";
+    *set = caseless_property("\\p{" + translated + "}", "\\P{" + translated + "}", negated);
     return true;
+  }
+
+  // Caseless, strings compare by their case foldings.
+  static std::set<std::u32string> fold_strings(const std::set<std::u32string>& strings) {
+    std::set<std::u32string> folded;
+    for (std::u32string s : strings) {
+      for (char32_t& c : s) c = simple_case_fold(c);
+      folded.insert(std::move(s));
+    }
+    return folded;
   }
 
   static std::string general_category(std::string_view name) {
@@ -706,11 +900,23 @@ class Translator {
   };
 
   ClassSet class_contents(bool negated) {
+    ClassSet result = class_members();
+    if (ok() && negated && result.may_contain_strings) {
+      fail("Negated character class may contain strings");
+    }
+    if (!ok()) return {};
+    if (!negated) return result;
+    if (result.simple) return complex_set("[^" + result.items + "]");
+    return complex_set(negate(result.expr));
+  }
+
+  // The class body, not yet negated.
+  ClassSet class_members() {
     if (at_end()) return {};
-    if (peek() == ']') return negated ? complex_set(kAnyCodePoint) : complex_set("(?!)");
+    if (peek() == ']') return no_code_points();
     Operand first = class_operand();
     if (!ok()) return {};
-    if (lookahead("&&") || lookahead("--")) return set_operation(negated, std::move(first.set));
+    if (lookahead("&&") || lookahead("--")) return set_operation(std::move(first.set));
     std::vector<ClassSet> operands;
     Operand current = std::move(first);
     for (;;) {
@@ -740,29 +946,36 @@ class Translator {
     }
     std::string items;
     std::vector<std::string> others;
+    std::set<std::u32string> strings;
+    bool may_contain_strings = false;
     for (ClassSet& operand : operands) {
+      strings.merge(operand.strings);
+      may_contain_strings = may_contain_strings || operand.may_contain_strings;
       if (operand.simple) {
         items += operand.items;
-      } else {
+      } else if (operand.expr != "(?!)") {
         others.push_back(std::move(operand.expr));
       }
     }
+    ClassSet result;
     if (others.empty()) {
-      if (negated) return complex_set("[^" + items + "]");
-      return simple_set(std::move(items));
+      result = items.empty() ? no_code_points() : simple_set(std::move(items));
+    } else {
+      std::string expr = "(?:";
+      if (!items.empty()) others.insert(others.begin(), "[" + items + "]");
+      for (std::size_t i = 0; i < others.size(); ++i) {
+        if (i > 0) expr += "|";
+        expr += others[i];
+      }
+      result = complex_set(expr + ")");
     }
-    std::string expr = "(?:";
-    if (!items.empty()) others.insert(others.begin(), "[" + items + "]");
-    for (std::size_t i = 0; i < others.size(); ++i) {
-      if (i > 0) expr += "|";
-      expr += others[i];
-    }
-    expr += ")";
-    return complex_set(negated ? negate(expr) : expr);
+    result.strings = std::move(strings);
+    result.may_contain_strings = may_contain_strings;
+    return result;
   }
 
   // "A&&B&&C" or "A--B--C", with A already read.
-  ClassSet set_operation(bool negated, ClassSet first) {
+  ClassSet set_operation(ClassSet first) {
     const bool intersection = lookahead("&&");
     const std::string_view op = intersection ? "&&" : "--";
     std::vector<ClassSet> operands;
@@ -781,14 +994,27 @@ class Translator {
       return {};
     }
     std::string expr = "(?:";
+    std::set<std::u32string> strings = operands.front().strings;
+    bool may_contain_strings = operands.front().may_contain_strings;
     if (intersection) {
       for (std::size_t i = 0; i + 1 < operands.size(); ++i) expr += "(?=" + operands[i].expr + ")";
       expr += operands.back().expr + ")";
+      for (std::size_t i = 1; i < operands.size(); ++i) {
+        std::erase_if(strings,
+                      [&](const std::u32string& s) { return operands[i].strings.count(s) == 0; });
+        may_contain_strings = may_contain_strings && operands[i].may_contain_strings;
+      }
     } else {
-      for (std::size_t i = 1; i < operands.size(); ++i) expr += "(?!" + operands[i].expr + ")";
+      for (std::size_t i = 1; i < operands.size(); ++i) {
+        expr += "(?!" + operands[i].expr + ")";
+        for (const std::u32string& s : operands[i].strings) strings.erase(s);
+      }
       expr += operands.front().expr + ")";
     }
-    return complex_set(negated ? negate(expr) : expr);
+    ClassSet result = complex_set(expr);
+    result.strings = std::move(strings);
+    result.may_contain_strings = may_contain_strings;
+    return result;
   }
 
   Operand class_operand() {
@@ -809,7 +1035,8 @@ class Translator {
       }
       const char32_t e = peek();
       if (e == 'q') {
-        fail("Class string disjunctions are not supported");
+        next();
+        result.set = string_disjunction();
         return result;
       }
       if (class_escape(&result.set) || !ok()) return result;
@@ -836,6 +1063,75 @@ class Translator {
     return character(c);
   }
 
+  // After "\\q": "{abc|d|}", strings of any length including none.
+  ClassSet string_disjunction() {
+    if (at_end() || next() != '{') {
+      fail("Invalid escape");
+      return {};
+    }
+    std::string items;
+    std::set<std::u32string> strings;
+    bool may_contain_strings = false;
+    std::u32string current;
+    for (;;) {
+      if (at_end()) {
+        fail("Unterminated class string disjunction");
+        return {};
+      }
+      const char32_t c = peek();
+      if (c == '|' || c == '}') {
+        next();
+        if (current.size() == 1) {
+          items += hex_escape(current[0]);
+        } else {
+          if (options_.ignore_case) {
+            for (char32_t& cp : current) cp = simple_case_fold(cp);
+          }
+          strings.insert(current);
+          may_contain_strings = true;
+        }
+        current.clear();
+        if (c == '}') break;
+        continue;
+      }
+      const Operand character = class_operand_character();
+      if (!ok()) return {};
+      current.push_back(character.cp);
+    }
+    ClassSet result = items.empty() ? no_code_points() : simple_set(std::move(items));
+    result.strings = std::move(strings);
+    result.may_contain_strings = may_contain_strings;
+    return result;
+  }
+
+  // One character of a class string: an escape or a character allowed unescaped in a class.
+  Operand class_operand_character() {
+    const char32_t c = next();
+    if (c == '\\') {
+      if (at_end()) {
+        fail("Trailing \"\\\"");
+        return {};
+      }
+      const char32_t e = peek();
+      if (e == 'b' || is_class_set_punctuator(e, false)) {
+        next();
+        return character(e == 'b' ? 0x08 : e);
+      }
+      char32_t value = 0;
+      if (!character_escape(&value)) return {};
+      return character(value);
+    }
+    if (is_class_set_syntax_character(c)) {
+      fail("Character must be escaped inside a character class");
+      return {};
+    }
+    if (is_class_set_punctuator(c, true) && !at_end() && peek() == c) {
+      fail("Reserved double punctuator inside a character class");
+      return {};
+    }
+    return character(c);
+  }
+
   static Operand character(char32_t c) {
     Operand result;
     result.set = simple_set(hex_escape(c));
@@ -845,19 +1141,39 @@ class Translator {
   }
 
   std::string_view src_;
+  TranslateOptions options_;
   std::size_t pos_ = 0;
   std::string out_;
   std::string error_;
   std::uint64_t captures_ = 0;          // capturing groups in the source
   std::uint64_t emitted_captures_ = 0;  // of those, how many are translated so far
   std::uint64_t helper_groups_ = 0;
+  std::uint64_t backreferences_ = 0;
+  // Where the translation stands: for each enclosing disjunction, which alternative.
+  struct Branch {
+    int disjunction;
+    int alternative;
+  };
+  static bool in_other_alternative(const std::vector<Branch>& a, const std::vector<Branch>& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i].disjunction != b[i].disjunction) return false;
+      if (a[i].alternative != b[i].alternative) return true;
+    }
+    return false;
+  }
+  std::vector<Branch> branch_path_;
+  int disjunctions_ = 0;
+  std::map<std::string, std::vector<std::uint64_t>> group_numbers_;  // named groups, in order
+  std::map<std::string, std::vector<std::vector<Branch>>> named_group_paths_;
+  std::vector<LookbehindCallout> lookbehinds_;
   int depth_ = 0;
 };
 
 }  // namespace
 
-base::Result<std::string> translate_regexp(std::string_view source) {
-  return Translator(source).run();
+base::Result<Translation> translate_regexp(std::string_view source,
+                                           const TranslateOptions& options) {
+  return Translator(source, options).run();
 }
 
 }  // namespace velkaris::urlpattern::detail

@@ -20,11 +20,21 @@
 // does not match.
 //
 // Regexp groups ("(\d+)") use script regular expression syntax with the "v" flag, run by
-// PCRE2 after a translation; what PCRE2 cannot express (named groups, "\q{...}", lone
-// surrogate escapes, lookbehinds of varying length) is a compile error. Matching has
-// backtracking limits: a pattern that would backtrack for too long reports no match.
+// PCRE2 after a translation: set operations, "\q{...}", "\p{RGI_Emoji}" and the other emoji
+// properties of strings, named groups, lookbehinds of varying length, and with ignore_case
+// classes compared by case folding ("\p{Lu}" matches "a"). A named group inside a regexp
+// group takes a place in the component's group list like any other capture: the list is
+// filled by position. What the translation cannot express is a compile error that says so:
+//  - a lone surrogate escape ("\uD800"): UTF-8 text cannot hold one;
+//  - a lookbehind of varying length that captures or refers back to a group;
+//  - a property outside PCRE2's tables (PCRE2 10.42: Unicode 14).
+// The emoji properties of strings follow Unicode emoji 15.0 (Debian's unicode-data), so
+// sequences added since do not match them. Matching has limits: a pattern that would
+// backtrack for too long, or whose lookbehinds of varying length would need over 500
+// searches (or a million candidate ends) for one input, reports no match.
 //
 // Limits: pattern text over 64 KiB, or over 1000 groups in one component, does not compile.
+// See docs/urlpattern.md.
 #pragma once
 
 #include <array>

@@ -11,17 +11,21 @@
 namespace velkaris::urlpattern::detail {
 namespace {
 
+enum class Case { kSensitive, kIgnore };
+
 struct MatchCase {
   const char* regexp;
   const char* subject;
   bool matches;
+  Case letter_case = Case::kSensitive;
 };
 
 class RegexpSemanticsTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(RegexpSemanticsTest, MatchesLikeScriptEngines) {
   const MatchCase& c = GetParam();
-  const base::Result<Regex> regex = Regex::compile(std::string("^(?:") + c.regexp + ")$", false);
+  const base::Result<Regex> regex =
+      Regex::compile(std::string("^(?:") + c.regexp + ")$", c.letter_case == Case::kIgnore);
   ASSERT_TRUE(regex.ok()) << c.regexp << ": " << regex.error().message;
   EXPECT_EQ(regex->match(c.subject), c.matches) << c.regexp << " on \"" << c.subject << "\"";
 }
@@ -60,6 +64,133 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"(a|b)\\1", "aa", true}, MatchCase{"(a|b)\\1", "ab", false},
         MatchCase{"\\1(a)", "a", true}, MatchCase{"a$", "a\n", false}));
 
+constexpr Case kIgnore = Case::kIgnore;
+
+// Caseless classes compare case foldings, properties and "\\w" included, and the complement
+// of a property leaves out every case of its members.
+INSTANTIATE_TEST_SUITE_P(
+    IgnoreCase, RegexpSemanticsTest,
+    testing::Values(
+        MatchCase{"\\p{Lu}+", "abc", true, kIgnore}, MatchCase{"\\P{Ll}+", "AB", false, kIgnore},
+        MatchCase{"\\P{Ll}+", "12", true, kIgnore}, MatchCase{"\\P{Lu}", "a", false, kIgnore},
+        MatchCase{"\\p{Lowercase_Letter}", "\u212a", true, kIgnore},
+        MatchCase{"[^\\p{Lu}]", "a", false, kIgnore}, MatchCase{"[^\\p{Lu}]", "1", true, kIgnore},
+        MatchCase{"\\w", "\u017f", true, kIgnore}, MatchCase{"\\W", "\u017f", false, kIgnore},
+        MatchCase{"\\w", "\u017f", false}, MatchCase{"\\p{Script=Greek}", "\u03a3", true, kIgnore},
+        MatchCase{"[\\p{Lu}--[a-c]]", "B", false, kIgnore},
+        MatchCase{"[\\p{Lu}--[a-c]]", "d", true, kIgnore},
+        MatchCase{"[\\p{Ll}&&\\p{Lu}]", "a", true, kIgnore},
+        MatchCase{"[\\p{Ll}&&\\p{Lu}]", "a", false}));
+
+constexpr const char* kYearMonth = "(?:(?<y>\\d{4})-(?<m>\\d\\d)|(?<m>\\d\\d)/(?<y>\\d{4}))#\\k<y>";
+
+// Named groups and their backreferences.
+INSTANTIATE_TEST_SUITE_P(
+    NamedGroups, RegexpSemanticsTest,
+    testing::Values(MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2024", true},
+                    MatchCase{"(?<year>\\d{4})-\\k<year>", "2024-2025", false},
+                    MatchCase{"\\k<x>(?<x>a)", "a", true}, MatchCase{"(?<$_\u00e91>a)", "a", true},
+                    MatchCase{"(?<\\u0041b>a)\\k<Ab>", "aa", true},
+                    MatchCase{"(?<\\u{1d4d0}>a)\\k<\\uD835\\uDCD0>", "aa", true},
+                    MatchCase{"(?<a>x)\\k<a>", "xX", true, kIgnore},
+                    // A name repeated in alternatives refers to the group that took part.
+                    MatchCase{kYearMonth, "2024-05#2024", true},
+                    MatchCase{kYearMonth, "05/2024#2024", true},
+                    MatchCase{kYearMonth, "05/2024#05", false},
+                    MatchCase{"(?:(?<a>x)|(?<a>y))\\k<a>", "yy", true},
+                    MatchCase{"(?:(?<a>x)|(?<a>y))\\k<a>", "yx", false}));
+
+// Lookbehinds whose length varies, which PCRE2 cannot run as lookbehinds.
+INSTANTIATE_TEST_SUITE_P(VariableLookbehind, RegexpSemanticsTest,
+                         testing::Values(MatchCase{"[a-z]+(?<=ab+)", "cabbb", true},
+                                         MatchCase{"[a-z]+(?<=ab+)", "cb", false},
+                                         MatchCase{"[a-z]+(?<!x+)", "abx", false},
+                                         MatchCase{"[a-z]+(?<!x+)", "abc", true},
+                                         MatchCase{"a+(?<=^a{2,3})", "aa", true},
+                                         MatchCase{"a+(?<=^a{2,3})", "aaaa", false},
+                                         MatchCase{"a(?<=(?=ab)a*)b", "ab", true},
+                                         MatchCase{"[a-z]+(?<=(?<!c)b+)", "abb", true},
+                                         MatchCase{"[a-z]+(?<=(?<!c)b+)", "cbb", true},
+                                         MatchCase{"[a-z]+(?<=(?<!c)b+)", "cb", false},
+                                         MatchCase{"[a-z]+(?<=(?<=^c[a-z]*)b+)", "cabb", true},
+                                         MatchCase{"[a-z]+(?<=(?<=^c[a-z]*)b+)", "xabb", false},
+                                         MatchCase{"[a-z]+(?<=AB+)", "cabb", true, kIgnore},
+                                         MatchCase{"(a)(?<=b|cd)", "a", false}));
+
+// Class string disjunctions and the emoji properties of strings.
+INSTANTIATE_TEST_SUITE_P(
+    ClassStrings, RegexpSemanticsTest,
+    testing::Values(
+        MatchCase{"[\\q{abc|d}]+", "abcd", true}, MatchCase{"[\\q{abc|d}]+", "ab", false},
+        MatchCase{"[\\q{abc}a-c]", "b", true}, MatchCase{"[\\q{}]", "", true},
+        MatchCase{"[[\\q{ab|cd}]--\\q{ab}]", "ab", false},
+        MatchCase{"[[\\q{ab|cd}]--\\q{ab}]", "cd", true},
+        MatchCase{"[\\q{ab|cd}&&\\q{cd|x}]", "cd", true},
+        MatchCase{"[\\q{ab|cd}&&\\q{cd|x}]", "x", false},
+        MatchCase{"[\\q{ab|cd}&&\\q{cd|x}]", "ab", false}, MatchCase{"[\\q{\\||\\}}]", "}", true},
+        MatchCase{"[\\q{AB}]", "ab", true, kIgnore},
+        MatchCase{"[\\q{AB}--\\q{ab}]", "ab", false, kIgnore},
+        MatchCase{"\\p{RGI_Emoji}", "\U0001F600", true},
+        MatchCase{"\\p{RGI_Emoji}", "\U0001F468\u200D\U0001F469\u200D\U0001F467", true},
+        MatchCase{"\\p{RGI_Emoji}", "\U0001F1EB\U0001F1F7", true},
+        MatchCase{"\\p{RGI_Emoji}", "#\uFE0F\u20E3", true}, MatchCase{"\\p{RGI_Emoji}", "a", false},
+        MatchCase{"\\p{RGI_Emoji}", "\U0001F1EB", false},
+        MatchCase{"\\p{RGI_Emoji_Flag_Sequence}", "\U0001F1EB\U0001F1F7", true},
+        MatchCase{"\\p{RGI_Emoji_Flag_Sequence}", "\U0001F600", false},
+        MatchCase{"\\p{Basic_Emoji}", "\u231a", true},
+        MatchCase{"[\\p{RGI_Emoji}--\\q{\U0001F1EB\U0001F1F7}]", "\U0001F1EB\U0001F1F7", false},
+        MatchCase{"[\\p{RGI_Emoji}a]+", "a\U0001F44D\U0001F3FDa", true}));
+
+TEST(RegexpTranslation, ClassStringsTryLongestFirst) {
+  const base::Result<Regex> regex = Regex::compile("^([\\q{a|ab|abc}])(.*)$", false);
+  ASSERT_TRUE(regex.ok()) << regex.error().message;
+  std::vector<std::optional<std::string_view>> groups;
+  ASSERT_TRUE(regex->match("abcd", &groups));
+  EXPECT_EQ(groups[0], "abc");
+  EXPECT_EQ(groups[1], "d");
+}
+
+TEST(RegexpTranslation, NamedGroupsAreNumberedWithTheOthers) {
+  const base::Result<Regex> regex = Regex::compile("^(a)(?<n>b)(c)$", false);
+  ASSERT_TRUE(regex.ok()) << regex.error().message;
+  std::vector<std::optional<std::string_view>> groups;
+  ASSERT_TRUE(regex->match("abc", &groups));
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[1], "b");
+  EXPECT_EQ(groups[2], "c");
+}
+
+// What PCRE2 cannot express is a clear compile error, never a different match.
+TEST(RegexpTranslation, ReportsWhatItCannotExpress) {
+  const struct {
+    const char* regexp;
+    const char* message;
+  } cases[] = {
+      {"(?<=(a+))b", "may not capture"},
+      {"(a)(?<=\\1+)", "may not capture"},
+      {"(?<a>x)(?<a>y)", "Duplicate capture group name"},
+      {"(?<a>x)|(?:(?<a>y)|z)(?<a>w)", "Duplicate capture group name"},
+      {"\\P{RGI_Emoji}", "Negated property of strings"},
+      {"[^\\p{RGI_Emoji}]", "may contain strings"},
+      {"[^\\q{}]", "may contain strings"},
+      {"[^[\\q{ab}--\\q{ab}]]", "may contain strings"},
+  };
+  for (const auto& c : cases) {
+    const base::Result<Regex> regex = Regex::compile(c.regexp, false);
+    ASSERT_FALSE(regex.ok()) << c.regexp;
+    EXPECT_NE(regex.error().message.find(c.message), std::string::npos)
+        << c.regexp << ": " << regex.error().message;
+  }
+}
+
+TEST(RegexpTranslation, LookbehindSearchesAreBounded) {
+  // Each position asks the lookbehind again, and each ask searches back to the start.
+  const base::Result<Regex> regex = Regex::compile("^(?:(?<=^a*)a)*b$", false);
+  ASSERT_TRUE(regex.ok()) << regex.error().message;
+  EXPECT_TRUE(regex->match("aaab"));
+  EXPECT_FALSE(regex->match(std::string(20'000, 'a') + "b"));
+}
+
 TEST(RegexpTranslation, OptionalIterationThatMatchesNothingLeavesGroupUnset) {
   // Script engines reject the empty iteration, so the group stays undefined; PCRE2 alone
   // would report it as "".
@@ -83,16 +214,55 @@ TEST(RegexpTranslation, IgnoreCaseFoldsUnicode) {
 
 TEST(RegexpTranslation, RejectsWhatScriptSyntaxRejects) {
   const char* bad[] = {
-      "\\m",     "a{",      "{1}",         "a{2,1}",    "]",         "}",          "a**",
-      "a{1}{2}", "*a",      "(?<n>a)",     "(?i)a",     "(?i:a)",    "\\k<n>",     "(a)\\2",
-      "\\c1",    "\\x1",    "\\u{110000}", "\\uD800",   "\\01",      "[z-a]",      "[a-]",
-      "[(]",     "[a&&&b]", "[a--b&&c]",   "[a&&b--c]", "[\\q{ab}]", "[aa&&a]x[",  "[\\d-z]",
-      "[&&a]",   "[a!!b]",  "\\-",         "(?=a)*",    "\\p{Nope}", "\\p{Greek}", "a)",
-      "(a",      "\\p{Lu",  "a{99999}",    "[\\1]",     "\\",
+      "\\m",
+      "a{",
+      "{1}",
+      "a{2,1}",
+      "]",
+      "}",
+      "a**",
+      "a{1}{2}",
+      "*a",
+      "(?<1n>a)",
+      "(?<a\u2192>a)",
+      "(?<\\uD835>a)",
+      "(?<a-b>a)",
+      "(?<>a)",
+      "(?i)a",
+      "(?i:a)",
+      "\\k<n>(?<m>a)",
+      "(a)\\2",
+      "\\c1",
+      "\\x1",
+      "\\u{110000}",
+      "\\uD800",
+      "\\01",
+      "[z-a]",
+      "[a-]",
+      "[(]",
+      "[a&&&b]",
+      "[a--b&&c]",
+      "[a&&b--c]",
+      "[^\\q{ab}]",
+      "[aa&&a]x[",
+      "[\\d-z]",
+      "[&&a]",
+      "[a!!b]",
+      "\\-",
+      "(?=a)*",
+      "\\p{Nope}",
+      "\\p{Greek}",
+      "a)",
+      "(a",
+      "\\p{Lu",
+      "a{99999}",
+      "[\\1]",
+      "\\",
   };
   for (const char* regexp : bad) {
-    const base::Result<std::string> translated = translate_regexp(regexp);
-    EXPECT_FALSE(translated.ok()) << regexp << " -> " << (translated.ok() ? *translated : "");
+    const base::Result<Translation> translated = translate_regexp(regexp);
+    EXPECT_FALSE(translated.ok()) << regexp << " -> "
+                                  << (translated.ok() ? translated->pattern : "");
   }
 }
 
@@ -101,7 +271,7 @@ TEST(RegexpTranslation, RefusesDeepNestingInsteadOfRecursing) {
   for (int i = 0; i < 10000; ++i) deep += "(?:";
   deep += "a";
   for (int i = 0; i < 10000; ++i) deep += ")";
-  const base::Result<std::string> translated = translate_regexp(deep);
+  const base::Result<Translation> translated = translate_regexp(deep);
   ASSERT_FALSE(translated.ok());
   EXPECT_NE(translated.error().message.find("Nested too deeply"), std::string::npos);
 

@@ -171,6 +171,31 @@ TEST(UrlPattern, HostileInputFailsCleanly) {
   for (int i = 0; i < 5000; ++i) deep_regexp += "(?:";
   deep_regexp += std::string(5000, ')') + ")";
   EXPECT_FALSE(UrlPattern::compile(deep_regexp).ok());
+
+  // Each emoji property of strings expands to thousands of sequences.
+  std::string emoji = "https://a.example/(";
+  for (int i = 0; i < 100; ++i) emoji += "\\p{RGI_Emoji}";
+  const base::Result<UrlPattern> expanded = UrlPattern::compile(emoji + ")");
+  ASSERT_FALSE(expanded.ok());
+  EXPECT_NE(expanded.error().message.find("too large"), std::string::npos);
+
+  std::string lookbehinds = "https://a.example/(";
+  for (int i = 0; i < 300; ++i) lookbehinds += "(?<=a+)";
+  const base::Result<UrlPattern> callouts = UrlPattern::compile(lookbehinds + ")");
+  ASSERT_FALSE(callouts.ok());
+  EXPECT_NE(callouts.error().message.find("Too many lookbehinds"), std::string::npos);
+}
+
+// A named group inside a regexp group is a capture like any other, and a component's group
+// list is filled by position.
+TEST(UrlPattern, NamedRegexpGroupsTakeTheirPlaceInTheGroupList) {
+  const UrlPattern pattern = must_compile("https://a.example/((?<y>\\d+)x)/:id");
+  const auto match = pattern.exec("https://a.example/12x/abc");
+  ASSERT_TRUE(match.has_value());
+  const ComponentMatch& path = (*match)[Component::kPathname];
+  ASSERT_EQ(path.groups.size(), 2u);
+  EXPECT_EQ(*path.group("0"), "12x");
+  EXPECT_EQ(*path.group("id"), "12");
 }
 
 TEST(UrlPattern, NulBytesAndInvalidUtf8AreHandled) {

@@ -5,12 +5,17 @@
 
 #include "shell/gtk/compat.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/sni_item.h"
 
 namespace velkaris::shell::gtk {
 namespace {
 
 // What the tray tests and tray hosts know our icon's window by.
 constexpr const char* kTrayWindowClass = "velkaris-tray";
+// How long the XEmbed icon waits for the StatusNotifierItem to find its watcher before it shows
+// anyway. Waiting at all keeps the icon from flashing up in an XEmbed tray for the moment it
+// takes a desktop with a watcher to take the item.
+constexpr guint kSniAnswerWaitMs = 2000;
 
 std::optional<MouseButton> mouse_button(guint button) {
   switch (button) {
@@ -25,13 +30,17 @@ std::optional<MouseButton> mouse_button(guint button) {
   }
 }
 
-// Native menus and the XEmbed tray icon (GtkStatusIcon).
+// Native menus, and the tray icon as a StatusNotifierItem where the desktop has a watcher, as an
+// XEmbed icon (GtkStatusIcon) where it has not. The icon follows the watcher as it comes and
+// goes; its menu is the same GtkMenu either way, so a choice reports the same events.
 class Tray final : public BackendTray {
  public:
   explicit Tray(EventSink& sink) : sink_(sink) {}
 
   ~Tray() override {
     for (auto& icon : icons_) {
+      if (icon->answer_wait != 0) g_source_remove(icon->answer_wait);
+      icon->sni.reset();
       g_signal_handlers_disconnect_by_data(icon->status_icon, icon.get());
       compat::status_icon_set_visible(icon->status_icon, false);
       g_object_unref(icon->status_icon);
@@ -90,12 +99,16 @@ class Tray final : public BackendTray {
 
   bool icon_shown(std::string_view id) const override {
     for (const auto& icon : icons_) {
-      if (icon->id == id) return compat::status_icon_is_embedded(icon->status_icon);
+      if (icon->id != id) continue;
+      return (icon->sni != nullptr && icon->sni->registered()) ||
+             compat::status_icon_is_embedded(icon->status_icon);
     }
     return false;
   }
 
-  // Never fails for want of a tray host: the icon appears when one turns up.
+  // Never fails for want of a tray host: the icon appears when one turns up. Only the first icon
+  // is offered as a StatusNotifierItem: hosts look for an item at one fixed path of its
+  // connection, and the process has one connection to the session bus.
   Result<void> create_icon(const TraySpec& spec) override {
     GtkWidget* menu = nullptr;
     if (spec.menu) {
@@ -116,11 +129,28 @@ class Tray final : public BackendTray {
       compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
       compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
     }
-    auto icon =
-        std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click});
+    auto icon = std::make_unique<Icon>(
+        Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click, {}, 0});
     g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
     g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
-    compat::status_icon_set_visible(status_icon, true);
+    if (!offers_sni_) {
+      offers_sni_ = true;
+      Icon* shown = icon.get();
+      icon->sni = start_sni_item(
+          SniItemSpec{
+              .id = g_get_prgname() != nullptr ? g_get_prgname() : spec.id,
+              .title = spec.tooltip.value_or(""),
+              .icon = spec.icon,
+              .menu = menu,
+          },
+          SniItemCallbacks{
+              .on_registration_changed = [shown] { show_one_way(*shown); },
+              .on_request = [shown](SniRequest request, int x,
+                                    int y) { on_sni_request(*shown, request, x, y); },
+          });
+      icon->answer_wait = g_timeout_add(kSniAnswerWaitMs, on_answer_wait_over, shown);
+    }
+    show_one_way(*icon);
     icons_.push_back(std::move(icon));
     return success();
   }
@@ -137,7 +167,57 @@ class Tray final : public BackendTray {
     GtkStatusIcon* status_icon = nullptr;
     GtkWidget* menu = nullptr;
     bool menu_on_left_click = false;
+    std::unique_ptr<SniItem> sni;
+    guint answer_wait = 0;  // the timer while the XEmbed icon waits for the item's answer
   };
+
+  // The icon shows as the item while a watcher has it, and as the XEmbed icon otherwise.
+  static void show_one_way(Icon& icon) {
+    const bool waiting = icon.sni != nullptr && !icon.sni->settled() && icon.answer_wait != 0;
+    const bool as_item = icon.sni != nullptr && icon.sni->registered();
+    compat::status_icon_set_visible(icon.status_icon, !as_item && !waiting);
+  }
+
+  static gboolean on_answer_wait_over(gpointer data) {
+    auto* icon = static_cast<Icon*>(data);
+    icon->answer_wait = 0;
+    show_one_way(*icon);
+    return G_SOURCE_REMOVE;
+  }
+
+  // A host asks with the pointer's position on the screen; the item reports it as the click of
+  // the XEmbed icon that does the same, so the application sees one kind of icon.
+  static void on_sni_request(Icon& icon, SniRequest request, int x, int y) {
+    TrayIconEvent report;
+    report.kind = TrayIconEvent::Kind::kClick;
+    report.id = icon.id;
+    report.position = {x, y};
+    switch (request) {
+      case SniRequest::kActivate:
+        report.button = MouseButton::kLeft;
+        break;
+      case SniRequest::kSecondaryActivate:
+        report.button = MouseButton::kMiddle;
+        break;
+      case SniRequest::kContextMenu:
+        report.button = MouseButton::kRight;
+        // Asked by hosts that do not draw the published menu themselves.
+        if (icon.menu != nullptr) pop_up_at(GTK_MENU(icon.menu), x, y);
+        break;
+    }
+    for (const MouseButtonState state : {MouseButtonState::kDown, MouseButtonState::kUp}) {
+      report.button_state = state;
+      icon.tray->sink_.tray_icon_event(report);
+    }
+  }
+
+  static void pop_up_at(GtkMenu* menu, int x, int y) {
+    GdkWindow* root = gdk_get_default_root_window();
+    const int scale = gdk_window_get_scale_factor(root);
+    const GdkRectangle at = {x / scale, y / scale, 1, 1};
+    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           nullptr);
+  }
 
   static void on_activate(GtkMenuItem* widget, gpointer data) {
     auto* self = static_cast<Tray*>(data);
@@ -187,12 +267,11 @@ class Tray final : public BackendTray {
   std::map<std::uint64_t, Item> items_;
   std::map<std::uint64_t, GtkWidget*> menus_;
   std::vector<std::unique_ptr<Icon>> icons_;
+  bool offers_sni_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<BackendTray> create_xembed_tray(EventSink& sink) {
-  return std::make_unique<Tray>(sink);
-}
+std::unique_ptr<BackendTray> create_tray(EventSink& sink) { return std::make_unique<Tray>(sink); }
 
 }  // namespace velkaris::shell::gtk

@@ -347,7 +347,8 @@ class SniTrayTest(SniTest):
         self.assertEqual(self.host.prop(item, "ToolTip")[2], "Velkaris")
         [(width, height, argb)] = self.host.prop(item, "IconPixmap")
         self.assertEqual((width, height, len(argb)), (32, 32, 32 * 32 * 4))
-        self.assertEqual(argb[:4], self.window_icon_argb()[:4])
+        # The same picture as the window's, whose icon X keeps as ARGB numbers.
+        self.assertEqual(bytes(argb), self.window_icon_argb())
         menu = self.host.menu(item)
         self.assertEqual([props["label"] for _, props in menu], LABELS)
         checks = {props["label"]: props.get("toggle-type") for _, props in menu}
@@ -358,11 +359,12 @@ class SniTrayTest(SniTest):
         self.assertFalse(self.xembed_icon_shown())
 
     def window_icon_argb(self):
-        """The game window's icon's first pixel, ARGB in network byte order."""
+        """The game window's 32 by 32 icon, ARGB in network byte order."""
         out = self.desktop.x("xprop", "-notype", "-id", str(self.window), "-f", "_NET_WM_ICON",
                              "32c", "_NET_WM_ICON")
-        first = int(out.split("=")[1].split(",")[2])
-        return first.to_bytes(4, "big")
+        numbers = [int(n) for n in out.split("=")[1].split(",")]
+        self.assertEqual(numbers[:2], [32, 32])
+        return b"".join(n.to_bytes(4, "big") for n in numbers[2:2 + 32 * 32])
 
     def test_activate_shows_the_hidden_window(self):
         self.enter_game()
@@ -371,11 +373,14 @@ class SniTrayTest(SniTest):
         self.host.request(self.host.wait_item(), "Activate", 10, 10)
         self.wait_visible(True)
         wait_for(lambda: self.desktop.active_window() == self.window, what="the window in front")
-        # The other requests never show it.
+        # The other requests never show it; the context menu is the tray menu, where asked.
         self.desktop.key("alt+a")
         self.wait_visible(False)
         self.host.request(self.host.wait_item(), "SecondaryActivate")
-        time.sleep(0.5)
+        self.host.request(self.host.wait_item(), "ContextMenu", 300, 200)
+        wait_for(self.menu_open, what="the tray menu")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.menu_open(), what="the tray menu to close")
         self.assertFalse(self.visible())
 
     def test_menu_items_act_as_the_tray_menu_does(self):

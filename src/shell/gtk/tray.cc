@@ -1,6 +1,9 @@
 #include "shell/gtk/tray.h"
 
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "shell/gtk/compat.h"
@@ -41,6 +44,8 @@ class Tray final : public BackendTray {
     for (auto& icon : icons_) {
       if (icon->answer_wait != 0) g_source_remove(icon->answer_wait);
       icon->sni.reset();
+      if (icon->pixbuf != nullptr) g_object_unref(icon->pixbuf);
+      if (icon->status_icon == nullptr) continue;
       g_signal_handlers_disconnect_by_data(icon->status_icon, icon.get());
       compat::status_icon_set_visible(icon->status_icon, false);
       g_object_unref(icon->status_icon);
@@ -101,7 +106,7 @@ class Tray final : public BackendTray {
     for (const auto& icon : icons_) {
       if (icon->id != id) continue;
       return (icon->sni != nullptr && icon->sni->registered()) ||
-             compat::status_icon_is_embedded(icon->status_icon);
+             (icon->status_icon != nullptr && compat::status_icon_is_embedded(icon->status_icon));
     }
     return false;
   }
@@ -116,23 +121,17 @@ class Tray final : public BackendTray {
       if (found == menus_.end()) return make_error("unknown menu");
       menu = found->second;
     }
-    GtkStatusIcon* status_icon = nullptr;
-    GdkPixbuf* pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr;
-    if (pixbuf != nullptr) {
-      status_icon = compat::status_icon_new_from_pixbuf(pixbuf);
-      g_object_unref(pixbuf);
-    } else {
-      status_icon = compat::status_icon_new();
-    }
-    compat::status_icon_set_name(status_icon, kTrayWindowClass);
-    if (spec.tooltip) {
-      compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
-      compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
-    }
-    auto icon = std::make_unique<Icon>(
-        Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click, {}, 0});
-    g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
-    g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
+    auto icon = std::make_unique<Icon>(Icon{
+        .tray = this,
+        .id = spec.id,
+        .tooltip = spec.tooltip,
+        .pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr,
+        .menu = menu,
+        .menu_on_left_click = spec.menu_on_left_click,
+        .status_icon = nullptr,
+        .sni = nullptr,
+        .answer_wait = 0,
+    });
     if (!offers_sni_) {
       offers_sni_ = true;
       Icon* shown = icon.get();
@@ -164,9 +163,14 @@ class Tray final : public BackendTray {
   struct Icon {
     Tray* tray = nullptr;
     std::string id;
-    GtkStatusIcon* status_icon = nullptr;
+    std::optional<std::string> tooltip;
+    GdkPixbuf* pixbuf = nullptr;  // the picture, for the XEmbed icon when it is made
     GtkWidget* menu = nullptr;
     bool menu_on_left_click = false;
+    // Made the first time it is to show: an XEmbed icon made and hidden again at once, before
+    // its tray host has finished embedding it, upsets GDK, and a desktop with a watcher never
+    // needs one.
+    GtkStatusIcon* status_icon = nullptr;
     std::unique_ptr<SniItem> sni;
     guint answer_wait = 0;  // the timer while the XEmbed icon waits for the item's answer
   };
@@ -175,7 +179,21 @@ class Tray final : public BackendTray {
   static void show_one_way(Icon& icon) {
     const bool waiting = icon.sni != nullptr && !icon.sni->settled() && icon.answer_wait != 0;
     const bool as_item = icon.sni != nullptr && icon.sni->registered();
-    compat::status_icon_set_visible(icon.status_icon, !as_item && !waiting);
+    const bool as_xembed = !as_item && !waiting;
+    if (as_xembed && icon.status_icon == nullptr) make_status_icon(icon);
+    if (icon.status_icon != nullptr) compat::status_icon_set_visible(icon.status_icon, as_xembed);
+  }
+
+  static void make_status_icon(Icon& icon) {
+    icon.status_icon = icon.pixbuf != nullptr ? compat::status_icon_new_from_pixbuf(icon.pixbuf)
+                                              : compat::status_icon_new();
+    compat::status_icon_set_name(icon.status_icon, kTrayWindowClass);
+    if (icon.tooltip) {
+      compat::status_icon_set_tooltip(icon.status_icon, icon.tooltip->c_str());
+      compat::status_icon_set_title(icon.status_icon, icon.tooltip->c_str());
+    }
+    g_signal_connect(icon.status_icon, "button-press-event", G_CALLBACK(on_button), &icon);
+    g_signal_connect(icon.status_icon, "button-release-event", G_CALLBACK(on_button), &icon);
   }
 
   static gboolean on_answer_wait_over(gpointer data) {
@@ -215,8 +233,18 @@ class Tray final : public BackendTray {
     GdkWindow* root = gdk_get_default_root_window();
     const int scale = gdk_window_get_scale_factor(root);
     const GdkRectangle at = {x / scale, y / scale, 1, 1};
-    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                           nullptr);
+    // A menu grabs the pointer of the press that opened it; the host's request came without
+    // one, so the press is made up, on the pointer the seat has.
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(root));
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.button = GDK_BUTTON_SECONDARY;
+    press->button.x_root = at.x;
+    press->button.y_root = at.y;
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(root))));
+    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, press);
+    gdk_event_free(press);
   }
 
   static void on_activate(GtkMenuItem* widget, gpointer data) {

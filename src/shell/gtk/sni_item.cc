@@ -225,7 +225,9 @@ class BusItem final : public SniItem {
     if (name == "ToolTip") {
       return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), spec_.title.c_str(), "");
     }
-    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (name == "ItemIsMenu") {
+      return g_variant_new_boolean(menu_ != nullptr && spec_.menu_on_left_click);
+    }
     if (name == "Menu") return g_variant_new_object_path(menu_ != nullptr ? kMenuPath : "/");
     // The icon names and the movie: this item has pictures only.
     return g_variant_new_string("");

@@ -19,6 +19,8 @@ struct SniItemSpec {
   std::string title;  // the tooltip and the item's title
   std::optional<Image> icon;
   GtkWidget* menu = nullptr;  // published when set; must outlive the item
+  // Hosts open the menu on a left click instead of asking for Activate.
+  bool menu_on_left_click = false;
 };
 
 // What a host asks of the item, at a position on the screen.

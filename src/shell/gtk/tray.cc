@@ -141,6 +141,7 @@ class Tray final : public BackendTray {
               .title = spec.tooltip.value_or(""),
               .icon = spec.icon,
               .menu = menu,
+              .menu_on_left_click = spec.menu_on_left_click,
           },
           SniItemCallbacks{
               .on_registration_changed = [shown] { show_one_way(*shown); },

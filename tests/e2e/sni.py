@@ -36,7 +36,8 @@ class Host:
             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
     def close(self):
-        self.bus.close_sync(None)
+        if not self.bus.is_closed():
+            self.bus.close_sync(None)
 
     def call(self, name, path, interface, method, args=None, reply=None):
         result = self.bus.call_sync(name, path, interface, method, args,

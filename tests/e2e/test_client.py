@@ -417,6 +417,17 @@ class SniTrayTest(SniTest):
         wait_for(lambda: self.client.opened() == [f"{ORIGIN}/vlks/"], what="the launch")
 
 
+    def test_the_client_outlives_the_session_bus(self):
+        self.host.wait_item()
+        bus = self.desktop.procs[1]
+        self.assertIn("dbus-daemon", bus.args)
+        bus.kill()
+        wait_for(self.xembed_icon_shown, what="the XEmbed icon once the bus has gone")
+        self.tray_menu(OFFICIAL)
+        wait_for(lambda: self.client.opened() == [f"{ORIGIN}/vlks/"], what="the launch")
+        self.assertIsNone(self.client.proc.poll())
+
+
 class SniWithoutXembedTrayTest(SniTest):
     """A desktop with only the StatusNotifierItem tray: the icon counts as shown there."""
     tray_host = False

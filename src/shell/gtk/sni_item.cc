@@ -123,6 +123,9 @@ class BusItem final : public SniItem {
 
   void publish(GDBusConnection* bus) {
     bus_ = bus;
+    // GDBus ends the process when the session bus goes away; the game is worth more than the
+    // tray, which falls back to the XEmbed icon as the watcher vanishes with the bus.
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     node_ = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
     static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
     GError* error = nullptr;

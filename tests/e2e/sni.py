@@ -55,6 +55,10 @@ class Host:
                            "RegisteredStatusNotifierItems")
         return [(e[:e.index("/")], e[e.index("/"):]) for e in entries]
 
+    def register_as_host(self):
+        self.call(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisterStatusNotifierHost",
+                  GLib.Variant("(s)", (self.bus.get_unique_name(),)))
+
     def wait_item(self):
         return wait_for(lambda: (self.items() or [None])[0], what="a registered item")
 

@@ -5,6 +5,7 @@ watcher does; the tests read that list and talk to the items themselves (sni.py)
 answers RegisterStatusNotifierItem is the test's choice:
 
   sni_watcher.py accept    registers the item
+  sni_watcher.py hostless  registers the item, but has no host until one registers
   sni_watcher.py refuse    answers with an error
   sni_watcher.py silent    never answers
 
@@ -37,6 +38,7 @@ class Watcher:
         self.items = []  # "bus name/object path", in the order they registered
         self.watches = {}
         self.unanswered = []  # kept, so that the silent watcher's callers wait for nothing
+        self.has_host = mode != "hostless"
 
     def on_bus(self, bus, _name):
         self.bus = bus
@@ -46,6 +48,9 @@ class Watcher:
     def on_call(self, bus, sender, _path, _interface, method, parameters, invocation):
         if method == "RegisterStatusNotifierHost":
             invocation.return_value(None)
+            if not self.has_host:
+                self.has_host = True
+                bus.emit_signal(None, PATH, WATCHER, "StatusNotifierHostRegistered", None)
             return
         if self.mode == "silent":
             self.unanswered.append(invocation)
@@ -78,13 +83,13 @@ class Watcher:
         if name == "RegisteredStatusNotifierItems":
             return GLib.Variant("as", self.items)
         if name == "IsStatusNotifierHostRegistered":
-            return GLib.Variant("b", True)
+            return GLib.Variant("b", self.has_host)
         return GLib.Variant("i", 0)
 
 
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else "accept"
-    if mode not in ("accept", "refuse", "silent"):
+    if mode not in ("accept", "hostless", "refuse", "silent"):
         sys.exit(f"unknown mode: {mode}")
     watcher = Watcher(mode)
     loop = GLib.MainLoop()

@@ -443,6 +443,16 @@ class SniWithoutXembedTrayTest(SniTest):
         self.wait_visible(True)
 
 
+class SniHostlessTest(SniTest):
+    watcher_mode = "hostless"
+
+    def test_an_item_no_host_shows_is_not_the_tray(self):
+        self.host.wait_item()
+        wait_for(self.xembed_icon_shown, what="the XEmbed icon while no host shows the item")
+        self.host.register_as_host()
+        wait_for(lambda: not self.xembed_icon_shown(), what="the XEmbed icon to go")
+
+
 class SniRefusedTest(SniTest):
     watcher_mode = "refuse"
 

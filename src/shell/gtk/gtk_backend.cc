@@ -24,14 +24,15 @@
 //      its frame no longer shows are refused, and answers go back to the calling document only
 //  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
 //      event-loop thread; anything else under the scheme is 404
-//  [x] tray: a StatusNotifierItem while the session bus has a watcher (icon as pixmap, tooltip,
-//      Activate / SecondaryActivate / ContextMenu reported as left / middle / right clicks,
-//      menu over dbusmenu; the first icon only), else an XEmbed GtkStatusIcon with press/release
-//      of left, right, middle; menu popped up on the right-button press (and the left one when
-//      asked); tooltip; icon. Follows the watcher as it comes and goes; a watcher that refuses
-//      or does not answer leaves the XEmbed icon. No enter/move/leave events (neither reports
-//      them). Shown only once a watcher has the item or a tray host has embedded the icon,
-//      which the application can ask.
+//  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
+//      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
+//      right clicks, menu over dbusmenu; the first icon only), else an XEmbed GtkStatusIcon
+//      with press/release of left, right, middle; menu popped up on the right-button press
+//      (and the left one when asked); tooltip; icon. Follows the watcher and its host as they
+//      come and go; a watcher that refuses or does not answer, or a lost bus, leaves the
+//      XEmbed icon. No enter/move/leave events (neither reports them). Shown only once a
+//      watcher's host has the item or a tray host has embedded the icon, which the
+//      application can ask.
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys (nor published
 //      over dbusmenu)

@@ -97,6 +97,7 @@ class BusItem final : public SniItem {
     g_object_unref(cancellable_);
     cancel_registration();
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
+    if (signal_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_, signal_id_);
     if (own_id_ != 0) g_bus_unown_name(own_id_);
     menu_.reset();
     if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
@@ -161,6 +162,9 @@ class BusItem final : public SniItem {
   void watch_watcher(bool owns_name) {
     owns_name_ = owns_name;
     if (watch_id_ != 0) return;
+    signal_id_ = g_dbus_connection_signal_subscribe(bus_, kWatcherName, kWatcherName, nullptr,
+                                                    kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                    on_watcher_signal, this, nullptr);
     watch_id_ =
         g_bus_watch_name_on_connection(bus_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                        on_watcher_appeared, on_watcher_vanished, this, nullptr);
@@ -173,11 +177,13 @@ class BusItem final : public SniItem {
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
     auto* self = static_cast<BusItem*>(data);
     self->cancel_registration();
+    self->accepted_ = false;
     self->settle(false);
   }
 
   void register_item() {
     cancel_registration();
+    accepted_ = false;
     registration_ = g_cancellable_new();
     // Without the name of its own (it was taken), the item is found under the connection's.
     const char* name =
@@ -207,7 +213,51 @@ class BusItem final : public SniItem {
       return;
     }
     g_variant_unref(reply);
-    static_cast<BusItem*>(data)->settle(true);
+    auto* self = static_cast<BusItem*>(data);
+    self->accepted_ = true;
+    self->ask_for_host();
+  }
+
+  // A watcher may run with no host to draw its items (a bare watcher, a panel that has gone):
+  // the item counts as shown only while the watcher says it has one.
+  void ask_for_host() {
+    g_dbus_connection_call(bus_, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties",
+                           "Get",
+                           g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           kRegisterTimeoutMs, registration_, on_host_answer, this);
+  }
+
+  static void on_host_answer(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+      const bool gone = cancelled(error);
+      const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+      g_error_free(error);
+      // A watcher without the property is taken at its word that it has the item; one that no
+      // longer answers is not.
+      if (!gone) static_cast<BusItem*>(data)->settle(!timed_out);
+      return;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool host = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) ||
+                      g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    static_cast<BusItem*>(data)->settle(host);
+  }
+
+  static void on_watcher_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar* signal, GVariant*, gpointer data) {
+    auto* self = static_cast<BusItem*>(data);
+    const std::string_view name = signal;
+    // Unregistered is not in every watcher's vocabulary, but where it is, it counts.
+    if (self->accepted_ &&
+        (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered")) {
+      self->ask_for_host();
+    }
   }
 
   void settle(bool registered) {
@@ -276,18 +326,21 @@ class BusItem final : public SniItem {
   SniItemCallbacks callbacks_;
   std::string pixmap_;  // ARGB32, network byte order
   std::pair<std::uint32_t, std::uint32_t> pixmap_size_;
-  GCancellable* cancellable_;             // everything from the bus connection on
-  GCancellable* registration_ = nullptr;  // the registration with the current watcher
+  GCancellable* cancellable_;  // everything from the bus connection on
+  // The registration with the current watcher, and the questions that follow it.
+  GCancellable* registration_ = nullptr;
   GDBusConnection* bus_ = nullptr;
   GDBusNodeInfo* node_ = nullptr;
   guint object_id_ = 0;
   guint own_id_ = 0;
   guint watch_id_ = 0;
+  guint signal_id_ = 0;
   std::string well_known_name_;
   bool owns_name_ = false;
   std::unique_ptr<SniMenu> menu_;
   bool settled_ = false;
-  bool registered_ = false;
+  bool accepted_ = false;    // the current watcher has taken the item
+  bool registered_ = false;  // ... and says it has a host that shows it
 };
 
 }  // namespace

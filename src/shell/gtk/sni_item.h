@@ -27,7 +27,8 @@ struct SniItemSpec {
 enum class SniRequest { kActivate, kSecondaryActivate, kContextMenu };
 
 struct SniItemCallbacks {
-  // Registered with a watcher, or no longer: while it is not, the item shows nowhere.
+  // Registered with a watcher that has a host, or no longer: while it is not, the item shows
+  // nowhere.
   std::function<void()> on_registration_changed;
   std::function<void(SniRequest, int x, int y)> on_request;
 };
@@ -35,7 +36,7 @@ struct SniItemCallbacks {
 class SniItem {
  public:
   virtual ~SniItem() = default;
-  // Whether a watcher has taken the item (and so its hosts show it).
+  // Whether a watcher has taken the item and says it has a host that shows it.
   virtual bool registered() const = 0;
   // Whether the item has an answer yet: it is registered, or there is no watcher, no bus, or
   // the watcher refused or did not answer. Until then, neither way of showing the icon is known

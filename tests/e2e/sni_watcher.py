@@ -98,7 +98,7 @@ def main():
         print("ready", flush=True)
 
     def lost(*_):
-        sys.exit(f"{WATCHER} is taken")
+        sys.exit(f"{WATCHER} is taken, or the bus has gone")
 
     Gio.bus_own_name(Gio.BusType.SESSION, WATCHER, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
                      watcher.on_bus, acquired, lost)

@@ -11,5 +11,6 @@ build="$root/build/e2e"
 cmake --build "$build" -j "${VELKARIS_JOBS:-2}" --target velkaris
 
 cd "$root/tests/e2e"
+# Debian's own Python: the tray tests' bus host needs its python3-gi.
 VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$build/src/client/velkaris" \
-  python3 -u test_client.py "$@"
+  /usr/bin/python3 -u test_client.py "$@"

@@ -24,12 +24,18 @@
 //      its frame no longer shows are refused, and answers go back to the calling document only
 //  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
 //      event-loop thread; anything else under the scheme is 404
-//  [x] tray: XEmbed GtkStatusIcon with press/release of left, right, middle; menu popped up
-//      on the right-button press (and the left one when asked); tooltip; icon. No
-//      enter/move/leave events (GtkStatusIcon reports none). No StatusNotifierItem. Shown
-//      only once a tray host has embedded it, which the application can ask.
+//  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
+//      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
+//      right clicks, menu over dbusmenu; the first icon only), else an XEmbed GtkStatusIcon
+//      with press/release of left, right, middle; menu popped up on the right-button press
+//      (and the left one when asked); tooltip; icon. Follows the watcher and its host as they
+//      come and go; a watcher that refuses or does not answer, or a lost bus, leaves the
+//      XEmbed icon. No enter/move/leave events (neither reports them). Shown only once a
+//      watcher's host has the item or a tray host has embedded the icon, which the
+//      application can ask.
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
-//      accelerators are shown beside the label only, never bound to their keys
+//      accelerators are shown beside the label only, never bound to their keys (nor published
+//      over dbusmenu)
 //  [x] hotkeys: X key grabs on the root window with Caps/Num Lock variants, BadAccess as an
 //      error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
 //      dialogs is open
@@ -103,7 +109,7 @@ class GtkBackend final : public Backend {
     }
     loop_.adopt_current_thread();
     loop_.quit_on_termination_signals();
-    tray_ = create_xembed_tray(sink);
+    tray_ = create_tray(sink);
     hotkeys_ = std::make_unique<Hotkeys>(sink);
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
     return success();

@@ -1,16 +1,24 @@
 #include "shell/gtk/tray.h"
 
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "shell/gtk/compat.h"
 #include "shell/gtk/pixbuf.h"
+#include "shell/gtk/sni_item.h"
 
 namespace velkaris::shell::gtk {
 namespace {
 
 // What the tray tests and tray hosts know our icon's window by.
 constexpr const char* kTrayWindowClass = "velkaris-tray";
+// How long the XEmbed icon waits for the StatusNotifierItem to find its watcher before it shows
+// anyway. Waiting at all keeps the icon from flashing up in an XEmbed tray for the moment it
+// takes a desktop with a watcher to take the item.
+constexpr guint kSniAnswerWaitMs = 2000;
 
 std::optional<MouseButton> mouse_button(guint button) {
   switch (button) {
@@ -25,13 +33,19 @@ std::optional<MouseButton> mouse_button(guint button) {
   }
 }
 
-// Native menus and the XEmbed tray icon (GtkStatusIcon).
+// Native menus, and the tray icon as a StatusNotifierItem where the desktop has a watcher, as an
+// XEmbed icon (GtkStatusIcon) where it has not. The icon follows the watcher as it comes and
+// goes; its menu is the same GtkMenu either way, so a choice reports the same events.
 class Tray final : public BackendTray {
  public:
   explicit Tray(EventSink& sink) : sink_(sink) {}
 
   ~Tray() override {
     for (auto& icon : icons_) {
+      if (icon->answer_wait != 0) g_source_remove(icon->answer_wait);
+      icon->sni.reset();
+      if (icon->pixbuf != nullptr) g_object_unref(icon->pixbuf);
+      if (icon->status_icon == nullptr) continue;
       g_signal_handlers_disconnect_by_data(icon->status_icon, icon.get());
       compat::status_icon_set_visible(icon->status_icon, false);
       g_object_unref(icon->status_icon);
@@ -90,12 +104,16 @@ class Tray final : public BackendTray {
 
   bool icon_shown(std::string_view id) const override {
     for (const auto& icon : icons_) {
-      if (icon->id == id) return compat::status_icon_is_embedded(icon->status_icon);
+      if (icon->id != id) continue;
+      return (icon->sni != nullptr && icon->sni->registered()) ||
+             (icon->status_icon != nullptr && compat::status_icon_is_embedded(icon->status_icon));
     }
     return false;
   }
 
-  // Never fails for want of a tray host: the icon appears when one turns up.
+  // Never fails for want of a tray host: the icon appears when one turns up. Only the first icon
+  // is offered as a StatusNotifierItem: hosts look for an item at one fixed path of its
+  // connection, and the process has one connection to the session bus.
   Result<void> create_icon(const TraySpec& spec) override {
     GtkWidget* menu = nullptr;
     if (spec.menu) {
@@ -103,24 +121,36 @@ class Tray final : public BackendTray {
       if (found == menus_.end()) return make_error("unknown menu");
       menu = found->second;
     }
-    GtkStatusIcon* status_icon = nullptr;
-    GdkPixbuf* pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr;
-    if (pixbuf != nullptr) {
-      status_icon = compat::status_icon_new_from_pixbuf(pixbuf);
-      g_object_unref(pixbuf);
-    } else {
-      status_icon = compat::status_icon_new();
+    auto icon = std::make_unique<Icon>(Icon{
+        .tray = this,
+        .id = spec.id,
+        .tooltip = spec.tooltip,
+        .pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr,
+        .menu = menu,
+        .menu_on_left_click = spec.menu_on_left_click,
+        .status_icon = nullptr,
+        .sni = nullptr,
+        .answer_wait = 0,
+    });
+    if (!offers_sni_) {
+      offers_sni_ = true;
+      Icon* shown = icon.get();
+      icon->sni = start_sni_item(
+          SniItemSpec{
+              .id = g_get_prgname() != nullptr ? g_get_prgname() : spec.id,
+              .title = spec.tooltip.value_or(""),
+              .icon = spec.icon,
+              .menu = menu,
+              .menu_on_left_click = spec.menu_on_left_click,
+          },
+          SniItemCallbacks{
+              .on_registration_changed = [shown] { show_one_way(*shown); },
+              .on_request = [shown](SniRequest request, int x,
+                                    int y) { on_sni_request(*shown, request, x, y); },
+          });
+      icon->answer_wait = g_timeout_add(kSniAnswerWaitMs, on_answer_wait_over, shown);
     }
-    compat::status_icon_set_name(status_icon, kTrayWindowClass);
-    if (spec.tooltip) {
-      compat::status_icon_set_tooltip(status_icon, spec.tooltip->c_str());
-      compat::status_icon_set_title(status_icon, spec.tooltip->c_str());
-    }
-    auto icon =
-        std::make_unique<Icon>(Icon{this, spec.id, status_icon, menu, spec.menu_on_left_click});
-    g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_button), icon.get());
-    g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_button), icon.get());
-    compat::status_icon_set_visible(status_icon, true);
+    show_one_way(*icon);
     icons_.push_back(std::move(icon));
     return success();
   }
@@ -134,10 +164,89 @@ class Tray final : public BackendTray {
   struct Icon {
     Tray* tray = nullptr;
     std::string id;
-    GtkStatusIcon* status_icon = nullptr;
+    std::optional<std::string> tooltip;
+    GdkPixbuf* pixbuf = nullptr;  // the picture, for the XEmbed icon when it is made
     GtkWidget* menu = nullptr;
     bool menu_on_left_click = false;
+    // Made the first time it is to show: an XEmbed icon made and hidden again at once, before
+    // its tray host has finished embedding it, upsets GDK, and a desktop with a watcher never
+    // needs one.
+    GtkStatusIcon* status_icon = nullptr;
+    std::unique_ptr<SniItem> sni;
+    guint answer_wait = 0;  // the timer while the XEmbed icon waits for the item's answer
   };
+
+  // The icon shows as the item while a watcher has it, and as the XEmbed icon otherwise.
+  static void show_one_way(Icon& icon) {
+    const bool waiting = icon.sni != nullptr && !icon.sni->settled() && icon.answer_wait != 0;
+    const bool as_item = icon.sni != nullptr && icon.sni->registered();
+    const bool as_xembed = !as_item && !waiting;
+    if (as_xembed && icon.status_icon == nullptr) make_status_icon(icon);
+    if (icon.status_icon != nullptr) compat::status_icon_set_visible(icon.status_icon, as_xembed);
+  }
+
+  static void make_status_icon(Icon& icon) {
+    icon.status_icon = icon.pixbuf != nullptr ? compat::status_icon_new_from_pixbuf(icon.pixbuf)
+                                              : compat::status_icon_new();
+    compat::status_icon_set_name(icon.status_icon, kTrayWindowClass);
+    if (icon.tooltip) {
+      compat::status_icon_set_tooltip(icon.status_icon, icon.tooltip->c_str());
+      compat::status_icon_set_title(icon.status_icon, icon.tooltip->c_str());
+    }
+    g_signal_connect(icon.status_icon, "button-press-event", G_CALLBACK(on_button), &icon);
+    g_signal_connect(icon.status_icon, "button-release-event", G_CALLBACK(on_button), &icon);
+  }
+
+  static gboolean on_answer_wait_over(gpointer data) {
+    auto* icon = static_cast<Icon*>(data);
+    icon->answer_wait = 0;
+    show_one_way(*icon);
+    return G_SOURCE_REMOVE;
+  }
+
+  // A host asks with the pointer's position on the screen; the item reports it as the click of
+  // the XEmbed icon that does the same, so the application sees one kind of icon.
+  static void on_sni_request(Icon& icon, SniRequest request, int x, int y) {
+    TrayIconEvent report;
+    report.kind = TrayIconEvent::Kind::kClick;
+    report.id = icon.id;
+    report.position = {x, y};
+    switch (request) {
+      case SniRequest::kActivate:
+        report.button = MouseButton::kLeft;
+        break;
+      case SniRequest::kSecondaryActivate:
+        report.button = MouseButton::kMiddle;
+        break;
+      case SniRequest::kContextMenu:
+        report.button = MouseButton::kRight;
+        // Asked by hosts that do not draw the published menu themselves.
+        if (icon.menu != nullptr) pop_up_at(GTK_MENU(icon.menu), x, y);
+        break;
+    }
+    for (const MouseButtonState state : {MouseButtonState::kDown, MouseButtonState::kUp}) {
+      report.button_state = state;
+      icon.tray->sink_.tray_icon_event(report);
+    }
+  }
+
+  static void pop_up_at(GtkMenu* menu, int x, int y) {
+    GdkWindow* root = gdk_get_default_root_window();
+    const int scale = gdk_window_get_scale_factor(root);
+    const GdkRectangle at = {x / scale, y / scale, 1, 1};
+    // A menu grabs the pointer of the press that opened it; the host's request came without
+    // one, so the press is made up, on the pointer the seat has.
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(root));
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.button = GDK_BUTTON_SECONDARY;
+    press->button.x_root = at.x;
+    press->button.y_root = at.y;
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(root))));
+    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, press);
+    gdk_event_free(press);
+  }
 
   static void on_activate(GtkMenuItem* widget, gpointer data) {
     auto* self = static_cast<Tray*>(data);
@@ -187,12 +296,11 @@ class Tray final : public BackendTray {
   std::map<std::uint64_t, Item> items_;
   std::map<std::uint64_t, GtkWidget*> menus_;
   std::vector<std::unique_ptr<Icon>> icons_;
+  bool offers_sni_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<BackendTray> create_xembed_tray(EventSink& sink) {
-  return std::make_unique<Tray>(sink);
-}
+std::unique_ptr<BackendTray> create_tray(EventSink& sink) { return std::make_unique<Tray>(sink); }
 
 }  // namespace velkaris::shell::gtk

@@ -7,7 +7,8 @@
 
 namespace velkaris::shell::gtk {
 
-// Menus as GtkMenus and the icon as an XEmbed tray icon (GtkStatusIcon).
-std::unique_ptr<BackendTray> create_xembed_tray(EventSink& sink);
+// Menus as GtkMenus; the icon as a StatusNotifierItem (menu over dbusmenu) while the session
+// bus has a StatusNotifierWatcher, as an XEmbed tray icon (GtkStatusIcon) while it has none.
+std::unique_ptr<BackendTray> create_tray(EventSink& sink);
 
 }  // namespace velkaris::shell::gtk

@@ -45,6 +45,17 @@ shell::WindowConfig game_window_config(url::Url start_url) {
   };
 }
 
+// A second start of the game: the player wants the game, wherever it is now (in the tray,
+// hidden by the boss key, minimised, behind other windows). Each step that fails leaves the
+// rest to do what they can.
+void bring_back_game_window(const shell::App& app) {
+  const auto window = app.window(kGameWindowLabel);
+  if (!window) return;
+  (void)window->show();
+  (void)window->unminimize();
+  (void)window->set_foreground();
+}
+
 shell::Image window_icon() {
   return shell::Image{resources::kWindowIconSize, resources::kWindowIconSize,
                       std::string(resources::window_icon_rgba())};
@@ -119,7 +130,8 @@ shell::Builder assemble() {
       .on_window_event(window_event)
       .on_page_load(page_load)
       .service(shell::Service::kShell)
-      .invoke_handler(handle_command);
+      .invoke_handler(handle_command)
+      .single_instance(bring_back_game_window);
   return builder;
 }
 

@@ -44,6 +44,7 @@ class Window {
   Result<void> set_maximizable(bool maximizable) const;
   Result<void> maximize() const;
   Result<void> minimize() const;
+  Result<void> unminimize() const;
   Result<void> set_resizable(bool resizable) const;
   Result<bool> is_fullscreen() const;
   Result<void> set_fullscreen(bool fullscreen) const;

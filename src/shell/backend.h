@@ -48,6 +48,8 @@ class EventSink {
   virtual void shortcut_event(const Shortcut& shortcut, ShortcutState state) = 0;
   // A page called the host bridge. The sink answers through call.frame, possibly later.
   virtual void bridge_call(bridge::BridgeCall call) { (void)call; }
+  // Another start of the program handed over to this one (see Backend::claim_instance).
+  virtual void second_instance() {}
   // A request under the local origin (a path such as "/index.html"). Answered at once, on the
   // event-loop thread.
   virtual LocalResponse local_request(std::string_view path) {
@@ -65,6 +67,8 @@ inline Error not_supported(std::string_view what) {
 Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory);
 
 using NotificationShown = std::function<void(Result<std::uint32_t>)>;
+
+enum class InstanceClaim { kFirst, kHandedOver };
 
 struct WindowSetup {
   const WindowConfig* config = nullptr;
@@ -108,6 +112,9 @@ class BackendWindow {
   virtual Result<void> maximize() = 0;
   // To the taskbar (or the dock); the player brings it back from there.
   virtual Result<void> minimize() = 0;
+  // Back from the taskbar to the state it was minimised from; nothing for a window that is not
+  // minimised.
+  virtual Result<void> unminimize() = 0;
   virtual Result<void> set_resizable(bool resizable) = 0;
   virtual Result<bool> is_fullscreen() = 0;
   virtual Result<void> set_fullscreen(bool fullscreen) = 0;
@@ -246,6 +253,14 @@ class Backend {
   }
   virtual Result<std::filesystem::path> base_directory(BaseDirectory directory) {
     return desktop_base_directory(directory);
+  }
+  // Makes this process the running copy of the program `identifier` names, for this user.
+  // kHandedOver: another copy runs and has been asked to come forward; this one must end.
+  // While this copy runs, later starts reach EventSink::second_instance(). Without a way to
+  // tell, every start is the first.
+  virtual Result<InstanceClaim> claim_instance(std::string_view identifier) {
+    (void)identifier;
+    return InstanceClaim::kFirst;
   }
   // Makes the web engine's profile folder ready: created, and taking files.
   virtual Result<void> prepare_profile_folder(const std::filesystem::path& folder) {

@@ -43,6 +43,11 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::single_instance(SecondInstanceHook hook) {
+  state_->hooks.second_instance = std::move(hook);
+  return *this;
+}
+
 const std::vector<Service>& Builder::services() const { return state_->services; }
 
 namespace {
@@ -50,9 +55,21 @@ namespace {
 Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Service> services,
                                                Hooks hooks, std::unique_ptr<Backend> backend) {
   if (!backend) return make_error("no platform backend is available");
+  const bool single_instance = static_cast<bool>(hooks.second_instance);
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(services),
                                            std::move(hooks), std::move(backend));
-  VELKARIS_TRY(runtime->backend().init(*runtime, runtime->context()));
+  Backend& platform = runtime->backend();
+  VELKARIS_TRY(platform.init(*runtime, runtime->context()));
+  if (single_instance) {
+    Result<InstanceClaim> claim = platform.claim_instance(runtime->context().config.identifier);
+    if (!claim) {
+      // Better two copies than none: the player started the game.
+      platform.write_stderr("velkaris: cannot tell whether another copy is running (" +
+                            claim.error().message + "); starting anyway\n");
+    } else if (*claim == InstanceClaim::kHandedOver) {
+      runtime->end_at_start();
+    }
+  }
   return runtime;
 }
 

@@ -21,6 +21,7 @@ class Backend;
 using SetupHook = std::function<Result<void>(const App&)>;
 using WindowEventHook = std::function<void(const Window&, const WindowEvent&)>;
 using PageLoadHook = std::function<void(const WebView&, const PageLoadEvent&)>;
+using SecondInstanceHook = std::function<void(const App&)>;
 
 class Builder {
  public:
@@ -34,6 +35,9 @@ class Builder {
   Builder& on_window_event(WindowEventHook hook);   // appended
   Builder& on_page_load(PageLoadHook hook);         // replaces the previous one
   Builder& invoke_handler(CommandHandler handler);  // replaces the previous one
+  // One running copy per user and identifier: a later start hands over to the running copy,
+  // where `hook` runs, and ends with exit code 0 before it makes any window.
+  Builder& single_instance(SecondInstanceHook hook);
 
   const std::vector<Service>& services() const;
 

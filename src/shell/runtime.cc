@@ -171,7 +171,17 @@ void Runtime::post(std::function<void()> event) {
 }
 
 void Runtime::loop_ready() {
+  if (end_at_start_) {
+    exit(0);
+    return;
+  }
   post([self = shared_from_this()] { self->setup_app(); });
+}
+
+void Runtime::second_instance() {
+  post([self = shared_from_this()] {
+    if (self->hooks_.second_instance) self->hooks_.second_instance(self->app());
+  });
 }
 
 void Runtime::setup_app() {

@@ -33,6 +33,7 @@ struct Hooks {
   std::vector<WindowEventHook> window_event;
   PageLoadHook page_load;
   CommandHandler command;
+  SecondInstanceHook second_instance;
 };
 
 class Runtime final : public EventSink, public std::enable_shared_from_this<Runtime> {
@@ -70,6 +71,9 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
                                     ShortcutHandler handler);
   Result<bool> message_dialog(const MessageDialog& dialog);
   void exit(int exit_code);
+  // Another copy of the program runs and has taken over: the loop ends with 0 at its start,
+  // before any window is made.
+  void end_at_start() { end_at_start_ = true; }
 
   const CommandHandler& command_handler() const { return hooks_.command; }
 
@@ -85,6 +89,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
 
   // EventSink.
   void loop_ready() override;
+  void second_instance() override;
   void page_load(std::string_view webview_label, const PageLoadEvent& event) override;
   void window_event(std::string_view window_label, WindowEvent::Kind kind) override;
   void tray_icon_event(const TrayIconEvent& event) override;
@@ -129,6 +134,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   std::optional<ShortcutHandler> shortcut_handler_;  // set: the hotkey service exists
   std::vector<Shortcut> registered_shortcuts_;
 
+  bool end_at_start_ = false;
   bridge::Host bridge_host_{*this};
   bridge::LocalFiles local_files_;
 };

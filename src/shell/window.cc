@@ -29,6 +29,9 @@ Result<void> Window::maximize() const {
 Result<void> Window::minimize() const {
   return runtime_->on_window(label_, &BackendWindow::minimize);
 }
+Result<void> Window::unminimize() const {
+  return runtime_->on_window(label_, &BackendWindow::unminimize);
+}
 Result<void> Window::set_resizable(bool resizable) const {
   return runtime_->on_window(label_, &BackendWindow::set_resizable, resizable);
 }

@@ -3,7 +3,9 @@
 #include "client/lib.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "client/site.h"
 #include "client_test.h"
@@ -80,6 +82,57 @@ TEST_F(ClientTest, TheWindowIsCreatedHiddenFromTheConfiguration) {
   const auto created = std::find(calls.begin(), calls.end(), "window.create main");
   ASSERT_NE(created, calls.end());
   EXPECT_EQ(*(created + 1), "window.current_monitor main");
+}
+
+// A later start of the program: the player wants the game, wherever it went.
+TEST_F(ClientTest, ALaterStartBringsTheGameBackFromWhereverItIs) {
+  const std::pair<const char*, std::function<void()>> places[] = {
+      {"behind another program", [&] { platform.focus_other_program(); }},
+      {"minimised", [&] { platform.minimize("main"); }},
+      {"hidden by the boss key", [&] { platform.press_key("alt+a"); }},
+      {"minimised, then hidden by the boss key",
+       [&] {
+         platform.minimize("main");
+         platform.press_key("alt+a");
+       }},
+      {"in the tray",
+       [&] {
+         platform.answer_dialogs({headless::DialogAnswer::kDecline});
+         platform.request_close("main");
+       }},
+  };
+  start();
+  enter_game();
+  for (const auto& [place, go_there] : places) {
+    SCOPED_TRACE(place);
+    go_there();
+    ASSERT_FALSE(game().visible && !game().minimized && game().foreground);
+    platform.start_another_copy();
+    EXPECT_TRUE(game().visible);
+    EXPECT_FALSE(game().minimized);
+    EXPECT_TRUE(game().foreground);
+    EXPECT_TRUE(game().maximized) << "the game window comes back as it was";
+  }
+  EXPECT_TRUE(platform.loop_running());
+}
+
+TEST_F(ClientTest, AStartWhileAnotherCopyRunsHandsOverAndMakesNothing) {
+  platform.set_running_copy(true);
+  build();
+  platform.start();
+  EXPECT_EQ(platform.window("main"), nullptr);
+  EXPECT_FALSE(platform.tray().has_value());
+  EXPECT_EQ(platform.exit_code(), 0);
+  EXPECT_EQ(platform.stderr_text(), "");
+}
+
+TEST_F(ClientTest, AStartThatCannotTellStartsTheGameAndSaysSo) {
+  platform.fail("app.claim_instance", "no session bus");
+  start();
+  EXPECT_TRUE(game().visible);
+  EXPECT_EQ(platform.stderr_text(),
+            "velkaris: cannot tell whether another copy is running (no session bus); starting "
+            "anyway\n");
 }
 
 TEST(RunTest, RunsTheProgramUntilTheTrayQuits) {

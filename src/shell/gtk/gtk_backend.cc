@@ -7,7 +7,7 @@
 //  [x] window operations: in physical pixels: monitor (geometry x scale), outer size with the
 //      frame (asked of the window manager before the first map), move, show/hide (position
 //      kept across hide), maximise (repeated once the window becomes resizable), unmaximise,
-//      minimise,
+//      minimise and back,
 //      full screen, title, visibility, bring to the foreground (visible, not minimised, not
 //      active only), window state for pages, web view bounds; each operation's requests reach
 //      the X server before it returns
@@ -57,6 +57,8 @@
 //      and SIGHUP end the loop with 0
 //  [x] folders: the XDG base folders; local data in $XDG_DATA_HOME; the profile folder made
 //      and write-checked before the engine gets it
+//  [x] single instance: a name on the session bus from the identifier, serving
+//      org.freedesktop.Application; a later start calls its Activate and ends
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -72,6 +74,7 @@
 #include "shell/gtk/monitors.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/gtk/single_instance.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window.h"
 #include "shell/platform_backend.h"
@@ -116,6 +119,11 @@ class GtkBackend final : public Backend {
   }
 
   BackendLoop& loop() override { return loop_; }
+
+  Result<InstanceClaim> claim_instance(std::string_view identifier) override {
+    return claim_single_instance(identifier, *sink_, instance_,
+                                 [this](const std::string& line) { write_stderr(line); });
+  }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     const char* dir = g_get_user_data_dir();
@@ -167,6 +175,7 @@ class GtkBackend final : public Backend {
 
  private:
   EventSink* sink_ = nullptr;
+  std::unique_ptr<SingleInstance> instance_;
   std::string app_name_;  // names the application's notifications
   MainLoop loop_;
   std::unique_ptr<BackendTray> tray_;

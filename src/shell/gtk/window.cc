@@ -196,6 +196,18 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
+  Result<void> unminimize() override {
+    const FlushOnReturn flush;
+    if (!gtk_widget_get_mapped(window_) ||
+        (gdk_window_get_state(gdk_window()) & GDK_WINDOW_STATE_ICONIFIED) == 0) {
+      return success();
+    }
+    // As the taskbar brings a window back: in front and active. (Deiconified alone, it stays
+    // iconified until the window manager answers, and a foreground request meanwhile is lost.)
+    present_now();
+    return success();
+  }
+
   Result<void> unmaximize() override {
     const FlushOnReturn flush;
     state_.maximize_pending = false;

@@ -1,9 +1,9 @@
 // The headless Backend. Operation names used in the call log and for fault injection:
-//   app.init, app.local_data_dir, app.prepare_profile_folder, app.quit,
+//   app.init, app.claim_instance, app.local_data_dir, app.prepare_profile_folder, app.quit,
 //   window.create, window.destroy, window.show, window.hide, window.set_position,
 //   window.current_monitor, window.outer_size, window.is_maximizable, window.set_maximizable,
-//   window.maximize, window.minimize, window.set_resizable, window.is_fullscreen,
-//   window.set_fullscreen, window.title, window.set_title, window.is_visible,
+//   window.maximize, window.minimize, window.unminimize, window.set_resizable,
+//   window.is_fullscreen, window.set_fullscreen, window.title, window.set_title, window.is_visible,
 //   window.set_foreground, webview.eval, webview.url, webview.with_native, native.set_muted,
 //   menu_item.create, check_menu_item.create, menu.create, tray.create,
 //   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write,
@@ -38,6 +38,8 @@
 //  [x] tasks: threads joined by wait_for_tasks()
 //  [x] folders: a fixed home under /home/player; local data as set by the test; the profile
 //      folder usable unless the test fails its preparation
+//  [x] single instance: first unless the test says another copy runs; later starts played
+//      by the test
 #include <cstdio>
 
 #include "shell/headless/state.h"
@@ -195,6 +197,12 @@ class HeadlessBackend final : public Backend {
     (void)state_->record_call("app.local_data_dir", "");
     if (!state_->local_data_dir) return std::nullopt;
     return std::filesystem::path(*state_->local_data_dir);
+  }
+
+  Result<InstanceClaim> claim_instance(std::string_view identifier) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("app.claim_instance", identifier)) return *failure;
+    return state_->running_copy ? InstanceClaim::kHandedOver : InstanceClaim::kFirst;
   }
 
   // The folder is never touched: a test makes it unusable by failing this operation.

@@ -94,6 +94,8 @@ class Platform {
   void set_frame(PhysicalSize extra);        // frame added to inner size (default 16x39)
   void set_local_data_dir(std::optional<std::string> dir);  // nothing: cannot be resolved
   void set_tray_host(bool present);  // without one, no tray icon is ever shown
+  // Another copy of the program runs already: a start that claims the instance hands over.
+  void set_running_copy(bool running);
 
   // --- Fault injection ---
   // Every later call of `operation` fails with `message` ("window.show", "menu.create", ...;
@@ -126,6 +128,7 @@ class Platform {
   void load_page(std::string_view label, std::string_view url);  // started, then finished
   void page_load(std::string_view label, std::string_view url, PageLoadStage stage);
   void request_close(std::string_view label);
+  void start_another_copy();  // a later start of the program hands over to this one
   void window_event(std::string_view label, WindowEvent::Kind kind);
   void click_tray(MouseButton button, MouseButtonState state);
   void press_tray(MouseButton button);         // down then up

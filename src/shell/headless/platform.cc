@@ -158,6 +158,11 @@ void Platform::set_tray_host(bool present) {
   state_->tray_host = present;
 }
 
+void Platform::set_running_copy(bool running) {
+  std::lock_guard lock(state_->mutex);
+  state_->running_copy = running;
+}
+
 void Platform::set_monitor(const Monitor& monitor) {
   std::lock_guard lock(state_->mutex);
   state_->monitor = monitor;
@@ -247,6 +252,10 @@ void Platform::page_load(std::string_view label, std::string_view url, PageLoadS
 
 void Platform::request_close(std::string_view label) {
   window_event(label, WindowEvent::Kind::kCloseRequested);
+}
+
+void Platform::start_another_copy() {
+  state_->deliver([](EventSink& sink) { sink.second_instance(); });
 }
 
 void Platform::window_event(std::string_view label, WindowEvent::Kind kind) {

@@ -28,6 +28,7 @@ struct Platform::State {
   Monitor monitor{std::nullopt, {0, 0}, {1920, 1080}, 1.0};
   PhysicalSize frame{16, 39};
   bool tray_host = true;  // something on the desktop shows tray icons
+  bool running_copy = false;
   std::optional<std::string> local_data_dir = "/home/player/.local/share";
 
   // Fault injection.

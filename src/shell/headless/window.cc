@@ -89,6 +89,10 @@ class HeadlessWindow final : public BackendWindow {
     });
   }
 
+  Result<void> unminimize() override {
+    return on_window<void>("window.unminimize", "", [](WindowState& w) { w.minimized = false; });
+  }
+
   Result<void> unmaximize() override {
     return on_window<void>("window.unmaximize", "", [](WindowState& w) { w.maximized = false; });
   }

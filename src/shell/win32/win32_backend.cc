@@ -8,7 +8,7 @@
 //  [x] window operations: in physical pixels: monitor, outer size with the frame, move, show
 //      (a minimised window stays minimised; a maximise asked for while hidden waits for the
 //      show), hide (SW_HIDE: off the screen and out of the taskbar), maximise, unmaximise,
-//      minimise,
+//      minimise and back,
 //      full screen as a borderless monitor-sized window that restores the previous style and
 //      placement, title, visibility, foreground (only when visible, not minimised, not in
 //      front), the window's state for pages
@@ -52,6 +52,7 @@
 //      loop's message window
 //  [x] folders: the path operations' base folders and the local data folder from Known Folders;
 //      the profile folder made and write-checked before the engine gets it
+//  [ ] single instance: every start runs its own copy
 #include <objbase.h>
 #include <windows.h>
 

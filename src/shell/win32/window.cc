@@ -126,6 +126,11 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
+  Result<void> unminimize() override {
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    return success();
+  }
+
   Result<void> maximize() override {
     if (fullscreen_) {
       fullscreen_->placement.showCmd = SW_SHOWMAXIMIZED;

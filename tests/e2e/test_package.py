@@ -7,6 +7,7 @@ VLKS_E2E_PORT.
 """
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,8 +69,17 @@ class DesktopEntryTest(BridgeTest):
         self.assertEqual(entry["Exec"], "velkaris")
         self.assertEqual(entry["StartupNotify"], "true")
 
-    def test_the_window_has_an_icon(self):
-        self.assertIn("_NET_WM_ICON(CARDINAL)", self.desktop.prop(self.window, "_NET_WM_ICON"))
+    def test_the_window_takes_its_icon_from_the_theme_once_installed(self):
+        sizes = re.findall(r"Icon \((\d+) x \d+\)", self.desktop.prop(self.window, "_NET_WM_ICON"))
+        data_dirs = self.desktop.env.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        in_theme = any(os.path.isfile(os.path.join(d, "icons/hicolor/128x128/apps/velkaris.png"))
+                       for d in data_dirs.split(":"))
+        if in_theme:
+            # The theme's icons at several sizes, as the launcher shows them.
+            self.assertTrue({"16", "32", "128"} <= set(sizes), sizes)
+        else:
+            # Not installed where the desktop looks: the bitmap built into the program.
+            self.assertEqual(sizes, ["32"])
 
 
 class StartupNotificationTest(BridgeTest):

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -43,15 +42,19 @@ std::optional<std::filesystem::path> find_web_extension_dir() {
         stderr);
     return std::nullopt;
   }
-  const std::array<std::filesystem::path, 2> candidates{
-      *program / VELKARIS_WEBEXT_INSTALLED_DIR,
-      *program / VELKARIS_WEBEXT_BUILD_DIR,
-  };
-  for (const std::filesystem::path& dir : candidates) {
-    if (readable_file(dir / VELKARIS_WEBEXT_FILE)) return dir.lexically_normal();
+  const std::filesystem::path installed_dir =
+      (*program / VELKARIS_WEBEXT_INSTALLED_DIR).lexically_normal();
+  if (readable_file(installed_dir / VELKARIS_WEBEXT_FILE)) return installed_dir;
+  // The build tree's folder sits in the tree's top folder, beside its CMakeCache.txt. Without
+  // that mark the program is not in a build tree, and a folder at the same relative place (two
+  // levels above an installed /usr/bin/velkaris: /webext) is none of ours to load code from.
+  const std::filesystem::path build_dir = (*program / VELKARIS_WEBEXT_BUILD_DIR).lexically_normal();
+  if (readable_file(build_dir.parent_path() / "CMakeCache.txt") &&
+      readable_file(build_dir / VELKARIS_WEBEXT_FILE)) {
+    return build_dir;
   }
-  const std::string installed = (candidates[0] / VELKARIS_WEBEXT_FILE).lexically_normal();
-  const std::string built = (candidates[1] / VELKARIS_WEBEXT_FILE).lexically_normal();
+  const std::string installed = installed_dir / VELKARIS_WEBEXT_FILE;
+  const std::string built = build_dir / VELKARIS_WEBEXT_FILE;
   std::fprintf(stderr,
                "velkaris: the host bridge's web extension is missing or unreadable (looked for "
                "%s and %s): pages get no service rights\n",

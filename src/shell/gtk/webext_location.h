@@ -11,9 +11,10 @@
 
 namespace velkaris::shell::gtk {
 
-// The folder holding a readable extension, looked up once per process. Without one, a line on
-// standard error says where it was looked for: pages then get no transport, so the bridge
-// refuses every call they make (never runs one without the per-frame check).
+// The folder holding a readable extension (the installed layout first, then the build tree's),
+// looked up once per process. Without one, a line on standard error says where it was looked
+// for: pages then get no transport, so the bridge refuses every call they make (never runs one
+// without the per-frame check).
 const std::optional<std::filesystem::path>& web_extension_dir();
 
 }  // namespace velkaris::shell::gtk

@@ -3,11 +3,8 @@
 #include <utility>
 
 #include "shell/bridge/local_origin.h"
+#include "shell/gtk/webext_location.h"
 #include "url/url.h"
-
-#ifndef VELKARIS_WEBEXT_DIR
-#error "VELKARIS_WEBEXT_DIR names the folder of the bridge's web extension"
-#endif
 
 namespace velkaris::shell::gtk {
 
@@ -134,7 +131,11 @@ void prepare_web_context(WebKitWebContext* context, EventSink& sink) {
   // The default context is shared by views without a profile: prepare it once.
   if (g_object_get_data(G_OBJECT(context), "velkaris-prepared") != nullptr) return;
   g_object_set_data(G_OBJECT(context), "velkaris-prepared", GINT_TO_POINTER(1));
-  webkit_web_context_set_web_extensions_directory(context, VELKARIS_WEBEXT_DIR);
+  // Without the extension no page gets a transport: the bridge script then refuses every call
+  // ("the host bridge is not available in this page"), which keeps the per-frame check whole.
+  if (const auto& extension_dir = web_extension_dir()) {
+    webkit_web_context_set_web_extensions_directory(context, extension_dir->c_str());
+  }
   webkit_web_context_register_uri_scheme(context, "velkaris", serve, &sink, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "velkaris");

@@ -62,7 +62,14 @@ class GameWindow final : public BackendWindow {
     gtk_window_set_deletable(GTK_WINDOW(window_), config_.closable ? TRUE : FALSE);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
     gtk_window_set_focus_on_map(GTK_WINDOW(window_), config_.focus ? TRUE : FALSE);
-    if (setup.icon) {
+    // An installed client's icon is in the desktop's icon theme under the program's name: the
+    // window takes it from there, so the launcher, the task switcher and the title bar show the
+    // same picture at every size. Where the theme lacks it (a build tree), the built-in bitmap.
+    const char* themed_icon = g_get_prgname();
+    if (themed_icon != nullptr &&
+        gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), themed_icon)) {
+      gtk_window_set_icon_name(GTK_WINDOW(window_), themed_icon);
+    } else if (setup.icon) {
       if (GdkPixbuf* icon = pixbuf_from_image(*setup.icon)) {
         gtk_window_set_icon(GTK_WINDOW(window_), icon);
         g_object_unref(icon);

@@ -520,6 +520,40 @@ class ShutdownTest(ClientTest):
                     self.client.main_window()
 
 
+class SecondInstanceTest(ClientTest):
+    def start_again(self):
+        """The program started once more by the player, on the same profile and desktop."""
+        again = Client(self.desktop, BINARY, home=self.client.home).start()
+        self.addCleanup(again.stop)
+        self.assertEqual(again.wait_exit(), 0, self.client.stderr())
+
+    def test_a_second_start_brings_the_game_back_and_ends(self):
+        self.enter_game()
+        loads = self.site.requests(LOGIN)
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.start_again()
+        self.wait_visible(True)
+        wait_for(lambda: self.desktop.active_window() == self.window, what="the game in front")
+
+        self.desktop.x("xdotool", "windowminimize", "--sync", str(self.window))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.wm_state(self.window),
+                 what="the minimised window")
+        self.start_again()
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
+                 what="the window back from the taskbar")
+        wait_for(lambda: self.desktop.active_window() == self.window, what="the game in front")
+        self.assertIn("MAXIMIZED_HORZ", self.desktop.wm_state(self.window))
+
+        # One engine, one window: the second starts made none of their own.
+        self.assertEqual(self.site.requests(LOGIN), loads)
+        shown = [w for w in self.desktop.search("--classname", "^velkaris$")
+                 if self.desktop.geometry(w) and "_NET_WM_WINDOW_TYPE_NORMAL"
+                 in self.desktop.prop(w, "_NET_WM_WINDOW_TYPE")]
+        self.assertEqual(shown, [self.window])
+        self.assertIsNone(self.client.proc.poll())
+
+
 class UnusableProfileTest(ClientTest):
     def start_client(self):
         # A file where the data folder should be: nothing the engine kept would survive.

@@ -287,6 +287,21 @@ def close_declined():
     assert wait_for(lambda: find_windows("^双线12服"), 5), "tray click did not show the window"
 
 
+@test("a second start brings the hidden game back and ends with exit code 0")
+def second_start():
+    window = game["window"]
+    key(ask_to_close(window), "Tab", "Return")
+    assert wait_for(lambda: not find_windows("^双线12服"), 5), "window still shown"
+    again = Program(smoke_exe)
+    try:
+        code = again.exit_code()
+        assert code == 0, f"the second start's exit code {code}: {again.stderr()}"
+    finally:
+        again.stop()
+    assert wait_for(lambda: find_windows("^双线12服"), 5), "the game did not come back"
+    assert game["program"].process.poll() is None, "the program ended"
+
+
 @test("tray menu: quit ends the program with exit code 0")
 def tray_quit():
     tray_menu_choose(7)
@@ -532,8 +547,9 @@ def main():
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
-             game_page, hotkeys, close_declined, tray_quit, close_accepted, hotkey_taken,
-             missing_loader, missing_runtime, old_runtime, webview_calls, webview_navigations)
+             game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
+             hotkey_taken, missing_loader, missing_runtime, old_runtime, webview_calls,
+             webview_navigations)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -3,7 +3,6 @@
 namespace velkaris::shell::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"VelkarisLoop";
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr UINT kQuit = WM_APP + 2;
 
@@ -86,6 +85,12 @@ LRESULT CALLBACK MessageLoop::window_proc(HWND hwnd, UINT message, WPARAM wparam
     if (message == kRunPosted) {
       self->run_posted();
       return 0;
+    }
+    for (const auto& [handled, handler] : self->handlers_) {
+      if (message == handled) {
+        handler();
+        return 0;
+      }
     }
     if (message == kQuit) {
       if (!self->quitting_) {

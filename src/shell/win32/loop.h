@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/backend.h"
@@ -35,6 +37,15 @@ class MessageLoop final : public BackendLoop {
 
   HWND hwnd() const { return hwnd_; }
 
+  // The loop window's class; its name is empty unless set, so that other programs can find
+  // this one's window by a name of its own.
+  static constexpr wchar_t kClassName[] = L"VelkarisLoop";
+  void set_name(const std::wstring& name) { SetWindowTextW(hwnd_, name.c_str()); }
+  // `handler` runs on the loop thread for each `message` sent or posted to the loop window.
+  void on_message(UINT message, std::function<void()> handler) {
+    handlers_.push_back({message, std::move(handler)});
+  }
+
  private:
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
@@ -43,6 +54,7 @@ class MessageLoop final : public BackendLoop {
   DWORD thread_id_ = 0;
   std::mutex mutex_;
   std::vector<std::function<void()>> posted_;
+  std::vector<std::pair<UINT, std::function<void()>>> handlers_;
   bool quitting_ = false;
   int exit_code_ = 0;
 };

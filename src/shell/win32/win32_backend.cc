@@ -52,7 +52,8 @@
 //      loop's message window
 //  [x] folders: the path operations' base folders and the local data folder from Known Folders;
 //      the profile folder made and write-checked before the engine gets it
-//  [ ] single instance: every start runs its own copy
+//  [x] single instance: a mutex in the session's namespace named after the identifier; a later
+//      start sends the running copy's loop window a message, lets it take the foreground, ends
 #include <objbase.h>
 #include <windows.h>
 
@@ -67,6 +68,7 @@
 #include "shell/win32/loop.h"
 #include "shell/win32/monitors.h"
 #include "shell/win32/page.h"
+#include "shell/win32/single_instance.h"
 #include "shell/win32/stand_in_page.h"
 #include "shell/win32/tray.h"
 #include "shell/win32/webview_page.h"
@@ -94,6 +96,11 @@ class Win32Backend final : public Backend {
   }
 
   BackendLoop& loop() override { return loop_; }
+
+  Result<InstanceClaim> claim_instance(std::string_view identifier) override {
+    return claim_single_instance(identifier, loop_, *sink_, instance_,
+                                 [this](const std::string& line) { write_stderr(line); });
+  }
 
   std::optional<std::filesystem::path> local_data_dir() override {
     Result<std::filesystem::path> folder = known_folder(BaseDirectory::kLocalData);
@@ -177,6 +184,7 @@ class Win32Backend final : public Backend {
   PageFactory page_factory_;
   EventSink* sink_ = nullptr;
   MessageLoop loop_;
+  std::unique_ptr<SingleInstance> instance_;
   // Destroyed in the reverse order: the hotkeys before the tray, both before the loop.
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<Hotkeys> hotkeys_;

@@ -320,6 +320,19 @@ def close_accepted():
         program.stop()
 
 
+@test("the session ends (sign-out, shutdown): the program ends with exit code 0")
+def session_end():
+    program = Program(smoke_exe)
+    try:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        # Wine's own end of session: WM_QUERYENDSESSION, then WM_ENDSESSION, to every window.
+        run("wine", "wineboot", "--end-session", check=False, timeout=60)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}: {program.stderr()}"
+    finally:
+        program.stop()
+
+
 @test("a hotkey another program holds: one line on standard error, the game goes on")
 def hotkey_taken():
     holder = subprocess.Popen(["wine", os.path.join(build, "stub/hotkey_holder.exe")], env=env,
@@ -548,7 +561,7 @@ def main():
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
-             hotkey_taken, missing_loader, missing_runtime, old_runtime, webview_calls,
+             session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime, webview_calls,
              webview_navigations)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -407,6 +408,14 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       report(WindowEvent::Kind::kScaleFactorChanged);
       return 0;
     }
+    case WM_QUERYENDSESSION:
+      // Signing out or shutting down is never held up by the game's close question.
+      return TRUE;
+    case WM_ENDSESSION:
+      // Ends as the tray's quit does, with 0. Windows may end the process at any moment once
+      // this returns, so it ends here; the WebView2 processes keep their storage themselves.
+      if (wparam != FALSE) std::exit(0);
+      return 0;
     case WM_SETTINGCHANGE:
       if (lparam != 0 &&
           lstrcmpW(reinterpret_cast<const wchar_t*>(lparam), L"ImmersiveColorSet") == 0) {

@@ -517,12 +517,12 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def runtime_folder(version, with_engine=True):
-    """A runtime's folder named by its version, holding the stand-in engine (or nothing)."""
+def runtime_folder(version, engine=engine_dll):
+    """A runtime's folder named by its version, holding `engine` (None: nothing at all)."""
     folder = os.path.join(work, "runtimes", version)
-    if with_engine:
+    if engine:
         os.makedirs(os.path.join(folder, "EBWebView", "x64"), exist_ok=True)
-        shutil.copy(engine_dll, os.path.join(folder, "EBWebView", "x64"))
+        shutil.copy(engine, os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
     return folder
 
 
@@ -576,11 +576,14 @@ def runtime_machine_wide():
         program.stop()
 
 
-@test("an installed runtime, per-user: a vanished folder and a corrupt value are passed over")
+@test("an installed runtime, per-user: a vanished folder, a corrupt value and an engine without "
+      "the export are passed over")
 @with_clean_registry
 def runtime_per_user():
-    record_runtime("HKLM", STABLE, windows_path(runtime_folder("121.0.0.0", with_engine=False)))
+    # In the order they are searched: Stable machine-wide, then per-user; Beta likewise.
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("121.0.0.0", engine=None)))
     record_runtime("HKCU", STABLE, "not a folder")
+    record_runtime("HKLM", BETA, windows_path(runtime_folder("120.0.0.1", engine=stub_loader)))
     folder = runtime_folder("119.0.2151.44")
     record_runtime("HKCU", BETA, windows_path(folder))
     program = Program(real_exe)
@@ -626,13 +629,18 @@ def runtime_too_old():
     assert "CreateWebView" not in stand_in_log(program), stand_in_log(program)
 
 
-@test("the engine's own failures end in a dialog naming them: profile in use, disk full, other")
+@test("the engine's own failures end in a dialog naming them: profile in use, disk full, "
+      "access denied, other")
 @with_clean_registry
 def engine_failures():
     record_runtime("HKLM", STABLE, windows_path(runtime_folder("120.0.2210.91")))
-    for failure in ("0x8007139F", "0x80070070", "0x80004005"):
+    for failure, told in (("0x8007139F", "in use by another process"),
+                          ("0x80070070", "cannot be written"),
+                          ("0x80070005", "cannot be written"),
+                          ("0x80004005", "engine reported an error")):
         program = Program(real_exe, extra_env={"VELKARIS_FAKE_WEBVIEW2_FAILURE": failure})
         expect_unusable_runtime(program, f"(error {failure})")
+        assert told in program.stderr(), program.stderr()
 
 
 @test("an address given to a program comes back as one unchanged argument")

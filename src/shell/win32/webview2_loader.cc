@@ -49,6 +49,17 @@ std::optional<std::wstring> environment_value(const wchar_t* name) {
   return value;
 }
 
+// %VARIABLE% references replaced by their values, as a REG_EXPAND_SZ value means them.
+std::optional<std::wstring> expanded(const std::wstring& text) {
+  const DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring out(size, L'\0');
+  const DWORD written = ExpandEnvironmentStringsW(text.c_str(), out.data(), size);
+  if (written == 0 || written > size) return std::nullopt;
+  out.resize(written - 1);
+  return out;
+}
+
 // A string (or, for settings, a number) value; anything unreadable counts as absent.
 std::optional<std::wstring> registry_value(HKEY root, const std::wstring& key, const wchar_t* name,
                                            REGSAM view) {
@@ -66,6 +77,7 @@ std::optional<std::wstring> registry_value(HKEY root, const std::wstring& key, c
       if (RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
                            &read) == ERROR_SUCCESS) {
         value = registry_string(buffer, read);
+        if (value && type == REG_EXPAND_SZ) value = expanded(*value);
       }
     } else if (type == REG_DWORD && bytes == sizeof(DWORD)) {
       DWORD number = 0;

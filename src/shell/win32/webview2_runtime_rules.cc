@@ -111,6 +111,22 @@ RuntimeFailureKind classify_engine_failure(std::uint32_t hresult) {
   }
 }
 
+std::string_view summary_of(RuntimeFailureKind kind) {
+  switch (kind) {
+    case RuntimeFailureKind::kNotInstalled:
+      return "no WebView2 runtime is installed";
+    case RuntimeFailureKind::kTooOld:
+      return "the installed WebView2 runtime is too old";
+    case RuntimeFailureKind::kProfileUnwritable:
+      return "the profile folder cannot be written (no permission, or the disk is full)";
+    case RuntimeFailureKind::kProfileInUse:
+      return "the profile folder is in use by another process with other options";
+    case RuntimeFailureKind::kOther:
+      break;
+  }
+  return "the engine reported an error";
+}
+
 std::string hresult_hex(std::uint32_t hresult) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hresult));

@@ -57,6 +57,8 @@ enum class RuntimeFailureKind {
 
 // What an HRESULT from creating the engine means for the player.
 RuntimeFailureKind classify_engine_failure(std::uint32_t hresult);
+// The kind in a few English words, for the log.
+std::string_view summary_of(RuntimeFailureKind kind);
 
 struct RuntimeFailure {
   RuntimeFailureKind kind = RuntimeFailureKind::kOther;

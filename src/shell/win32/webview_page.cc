@@ -383,9 +383,8 @@ void fail_engine(State& state, std::string_view what, HRESULT result) {
   RuntimeFailure failure;
   failure.kind = classify_engine_failure(static_cast<std::uint32_t>(result));
   failure.hresult = static_cast<std::uint32_t>(result);
-  failure.reason = describe(
-      failure.kind == RuntimeFailureKind::kNotInstalled ? "no WebView2 runtime is installed" : what,
-      result);
+  failure.reason =
+      describe(std::string(what) + ": " + std::string(summary_of(failure.kind)), result);
   failure.profile_folder = narrow(state.engine->user_data_folder(state.profile_dir));
   state.runtime_failure = std::move(failure);
   finish_creation(state);

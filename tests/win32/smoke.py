@@ -564,16 +564,21 @@ def with_clean_registry(function):
     return wrapped
 
 
-@test("an installed runtime, machine-wide: the client loads its engine with no loader beside it")
+@test("an installed runtime, machine-wide: the client loads its engine with no loader beside it; "
+      "the channel preference picks Beta over Stable")
 @with_clean_registry
 def runtime_machine_wide():
-    folder = runtime_folder("120.0.2210.91")
-    record_runtime("HKLM", STABLE, windows_path(folder))
-    program = Program(real_exe)
-    try:
-        expect_engine_started(program, 0, folder)
-    finally:
-        program.stop()
+    stable = runtime_folder("120.0.2210.91")
+    beta = runtime_folder("121.0.2277.4")
+    record_runtime("HKLM", STABLE, windows_path(stable))
+    record_runtime("HKLM", BETA, windows_path(beta))
+    for preference, folder in ((None, stable), ("1", beta)):
+        extra = {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": preference} if preference else None
+        program = Program(real_exe, extra_env=extra)
+        try:
+            expect_engine_started(program, 0, folder)
+        finally:
+            program.stop()
 
 
 @test("an installed runtime, per-user: a vanished folder, a corrupt value and an engine without "

@@ -1,5 +1,6 @@
 #include "shell/win32/webview2_loader.h"
 
+#include <utility>
 #include <vector>
 
 #include "shell/win32/text.h"
@@ -199,10 +200,16 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
                       "no WebView2 runtime in the folder set for it (" + narrow(folder) + ")");
   }
 
-  const auto preference =
-      setting(L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", program_name);
-  for (const RuntimeChannel& channel :
-       channel_search_order(preference && asks_for_preview_first(*preference))) {
+  // Two settings ask for the least stable channel first: the older ReleaseChannelPreference and
+  // its successor ChannelSearchKind, both "1" for it.
+  bool preview_first = false;
+  for (auto [policy, variable] :
+       {std::pair{L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"},
+        std::pair{L"ChannelSearchKind", L"WEBVIEW2_CHANNEL_SEARCH_KIND"}}) {
+    const auto value = setting(policy, variable, program_name);
+    preview_first = preview_first || (value && asks_for_preview_first(*value));
+  }
+  for (const RuntimeChannel& channel : channel_search_order(preview_first)) {
     const std::wstring key = kClientState + std::wstring(channel.client_id);
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       auto folder = registry_value(root, key, L"EBWebView", KEY_WOW64_32KEY);

@@ -40,8 +40,8 @@ struct RuntimeChannel {
   std::string_view name;
   std::wstring_view client_id;
 };
-// Stable, Beta, Dev, Canary; the other way round when `preview_first` (a channel preference of
-// "1" from the environment or an administrator's policy).
+// Stable, Beta, Dev, Canary; the other way round when `preview_first` (a channel preference or
+// channel search kind of "1" from the environment or an administrator's policy).
 std::vector<RuntimeChannel> channel_search_order(bool preview_first);
 // Whether a channel-preference setting asks for the preview channels first.
 bool asks_for_preview_first(std::wstring_view setting);

@@ -604,8 +604,9 @@ def runtime_from_environment():
     record_runtime("HKLM", STABLE, windows_path(runtime_folder("120.0.2210.91")))
     folder = runtime_folder("fixed-118")
     profile = windows_path(os.path.join(work, "imposed-profile"))
-    program = Program(real_exe, extra_env={"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(folder),
-                                           "WEBVIEW2_USER_DATA_FOLDER": profile})
+    program = Program(real_exe, extra_env={
+        "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(folder),
+        "WEBVIEW2_USER_DATA_FOLDER": profile})
     try:
         expect_engine_started(program, 1, folder, profile=profile)
     finally:

@@ -15,7 +15,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -628,15 +630,48 @@ struct Environment : Object {
 
 Environment* environment = nullptr;
 
+// Hands out the environment, or the failure VELKARIS_FAKE_WEBVIEW2_FAILURE names (an HRESULT in
+// hex, e.g. 0x8007139F), as the runtime's completion callback does.
+HRESULT create_environment(Handler* handler) {
+  wchar_t failure[16] = L"";
+  GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2_FAILURE", failure, 16);
+  const auto result = static_cast<HRESULT>(std::wcstoul(failure, nullptr, 16));
+  if (environment == nullptr) environment = new Environment;
+  handler->AddRef();
+  later([handler, result] {
+    handler->Invoke(reinterpret_cast<void*>(static_cast<std::uintptr_t>(result)),
+                    FAILED(result) ? nullptr : environment);
+  });
+  return S_OK;
+}
+
+// Where this DLL was loaded from, so that the log tells which runtime the client chose.
+std::wstring own_path() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&own_path), &self);
+  wchar_t path[MAX_PATH] = L"";
+  GetModuleFileNameW(self, path, MAX_PATH);
+  return path;
+}
+
 }  // namespace
 
+// Built as WebView2Loader.dll, for a program that has one beside it.
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR user_data_folder, void*,
                                              Handler* handler) {
   log(std::wstring(L"CreateCoreWebView2EnvironmentWithOptions ") +
       (user_data_folder != nullptr ? user_data_folder : L"(none)"));
-  if (environment == nullptr) environment = new Environment;
-  handler->AddRef();
-  later([handler] { handler->Invoke(reinterpret_cast<void*>(S_OK), environment); });
-  return S_OK;
+  return create_environment(handler);
+}
+
+// Built as EBWebView\x64\EmbeddedBrowserWebView.dll, the engine of an installed runtime.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool, int runtime_type, LPCWSTR user_data_folder,
+                                                void*, Handler* handler) {
+  log(L"CreateWebViewEnvironmentWithOptionsInternal " + std::to_wstring(runtime_type) + L" " +
+      (user_data_folder != nullptr ? user_data_folder : L"(none)") + L" from " + own_path());
+  return create_environment(handler);
 }

@@ -24,6 +24,12 @@ x86_64-w64-mingw32-g++-posix -shared -O2 -static-libgcc -static-libstdc++ \
 mkdir -p "$build/stub/fake"
 x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
   -o "$build/stub/fake/WebView2Loader.dll" "$root/tests/win32/fake_webview2_loader.cc" -lole32 -luuid
+# The same stand-in as an installed runtime's engine, which the smoke tests lay out where the
+# registry, a policy or the environment says a runtime is.
+mkdir -p "$build/stub/engine"
+x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
+  -o "$build/stub/engine/EmbeddedBrowserWebView.dll" "$root/tests/win32/fake_webview2_loader.cc" \
+  -lole32 -luuid
 
 # Helper programs: another program holding F11, Explorer restarting (for the tray icon), and
 # what Windows holds of the game window (style, maximised).

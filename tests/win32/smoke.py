@@ -10,8 +10,10 @@ stub/taskbar_restart.exe (Explorer restarting) and stub/window_probe.exe (the ga
 Windows holds it); tests/win32/run.sh builds them all. No WebView2 runtime can be had
 here, so the window, tray, hotkey, dialog, launch and quit paths run in velkaris-smoke.exe: the
 same program with a stand-in page (an address field: typing an address and Enter "navigates").
-velkaris.exe itself runs for its missing-loader and missing-runtime paths, and once on the
-stand-in runtime (tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets.
+velkaris.exe itself runs for its missing-runtime paths, and on the stand-in runtime
+(tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets: as a
+WebView2Loader.dll beside the program, and as stub/engine/EmbeddedBrowserWebView.dll laid out
+where the registry (machine-wide, per-user), a policy or the environment says a runtime is.
 Closes with "N passed, N failed".
 """
 import functools
@@ -357,8 +359,9 @@ def hotkey_taken():
         holder.wait()
 
 
-@test("missing WebView2Loader.dll: a dialog offers the download page, exit is non-zero")
+@test("no loader and no runtime anywhere: a dialog offers the download page, exit is non-zero")
 def missing_loader():
+    clear_runtime_registry()
     before = len(recorded())
     program = Program(real_exe)
     try:
@@ -367,7 +370,7 @@ def missing_loader():
         key(dialog, "Return")  # the default button opens the download page
         code = program.exit_code()
         assert code not in (0, None), f"exit code {code}"
-        assert "WebView2Loader.dll" in program.stderr(), program.stderr()
+        assert "no WebView2 runtime is installed" in program.stderr(), program.stderr()
         assert wait_for(lambda: DOWNLOAD_PAGE in recorded()[before:]), f"recorded {recorded()}"
     finally:
         program.stop()
@@ -529,6 +532,151 @@ def webview_navigations():
         program.stop()
 
 
+# Where an installed Evergreen runtime is recorded: EdgeUpdate's client state of its channel,
+# in the 32-bit view of the registry.
+STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+CLIENT_STATE = "Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+POLICIES = "Software\\Policies\\Microsoft\\Edge\\WebView2"
+engine_dll = os.path.join(build, "stub/engine/EmbeddedBrowserWebView.dll")
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def runtime_folder(version, engine=engine_dll):
+    """A runtime's folder named by its version, holding `engine` (None: nothing at all)."""
+    folder = os.path.join(work, "runtimes", version)
+    if engine:
+        os.makedirs(os.path.join(folder, "EBWebView", "x64"), exist_ok=True)
+        shutil.copy(engine, os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+    return folder
+
+
+def record_runtime(root, channel, value):
+    run("wine", "reg", "add", f"{root}\\{CLIENT_STATE}{channel}", "/v", "EBWebView", "/d", value,
+        "/f", "/reg:32", timeout=60)
+
+
+def clear_runtime_registry():
+    for root in ("HKLM", "HKCU"):
+        for channel in (STABLE, BETA):
+            run("wine", "reg", "delete", f"{root}\\{CLIENT_STATE}{channel}", "/f", "/reg:32",
+                check=False, timeout=60)
+        run("wine", "reg", "delete", f"{root}\\{POLICIES}", "/f", check=False, timeout=60)
+
+
+def expect_engine_started(program, runtime_type, folder, profile="\\vlks.play.velkaris.com"):
+    """The window shows and the stand-in engine in `folder` got the environment request."""
+    calls = lambda: stand_in_log(program)
+    assert find_window("^Velkaris$", timeout=30), "no window"
+    assert wait_for(lambda: "CreateCoreWebView2Controller window" in calls()), calls()
+    line = next(l for l in calls().splitlines()
+                if l.startswith("CreateWebViewEnvironmentWithOptionsInternal "))
+    expected_dll = windows_path(folder) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
+    assert line.startswith(f"CreateWebViewEnvironmentWithOptionsInternal {runtime_type} "), line
+    assert line.lower().endswith(" from " + expected_dll.lower()), line
+    assert profile.lower() in line.lower(), line
+    assert program.process.poll() is None, program.stderr()
+
+
+def with_clean_registry(function):
+    @functools.wraps(function)
+    def wrapped():
+        clear_runtime_registry()
+        try:
+            function()
+        finally:
+            clear_runtime_registry()
+    return wrapped
+
+
+@test("an installed runtime, machine-wide: the client loads its engine with no loader beside it; "
+      "the channel preference picks Beta over Stable")
+@with_clean_registry
+def runtime_machine_wide():
+    stable = runtime_folder("120.0.2210.91")
+    beta = runtime_folder("121.0.2277.4")
+    record_runtime("HKLM", STABLE, windows_path(stable))
+    record_runtime("HKLM", BETA, windows_path(beta))
+    for preference, folder in ((None, stable), ("1", beta)):
+        extra = {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": preference} if preference else None
+        program = Program(real_exe, extra_env=extra)
+        try:
+            expect_engine_started(program, 0, folder)
+        finally:
+            program.stop()
+
+
+@test("an installed runtime, per-user: a vanished folder, a corrupt value and an engine without "
+      "the export are passed over")
+@with_clean_registry
+def runtime_per_user():
+    # In the order they are searched: Stable machine-wide, then per-user; Beta likewise.
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("121.0.0.0", engine=None)))
+    record_runtime("HKCU", STABLE, "not a folder")
+    record_runtime("HKLM", BETA, windows_path(runtime_folder("120.0.0.1", engine=stub_loader)))
+    folder = runtime_folder("119.0.2151.44")
+    record_runtime("HKCU", BETA, windows_path(folder))
+    program = Program(real_exe)
+    try:
+        expect_engine_started(program, 0, folder)
+    finally:
+        program.stop()
+
+
+@test("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and WEBVIEW2_USER_DATA_FOLDER win over the registry")
+@with_clean_registry
+def runtime_from_environment():
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("120.0.2210.91")))
+    folder = runtime_folder("fixed-118")
+    profile = windows_path(os.path.join(work, "imposed-profile"))
+    program = Program(real_exe, extra_env={
+        "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(folder),
+        "WEBVIEW2_USER_DATA_FOLDER": profile})
+    try:
+        expect_engine_started(program, 1, folder, profile=profile)
+    finally:
+        program.stop()
+
+
+@test("the BrowserExecutableFolder policy for velkaris.exe names the runtime to use")
+@with_clean_registry
+def runtime_from_policy():
+    folder = runtime_folder("fixed-policy")
+    run("wine", "reg", "add", f"HKLM\\{POLICIES}\\BrowserExecutableFolder", "/v", "velkaris.exe",
+        "/d", windows_path(folder), "/f", timeout=60)
+    program = Program(real_exe)
+    try:
+        expect_engine_started(program, 1, folder)
+    finally:
+        program.stop()
+
+
+@test("only an installed runtime older than 97.0.1072.54: a too-old dialog, nothing created")
+@with_clean_registry
+def runtime_too_old():
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("96.0.1054.62")))
+    program = Program(real_exe)
+    expect_unusable_runtime(program, "too old")
+    assert "CreateWebView" not in stand_in_log(program), stand_in_log(program)
+
+
+@test("the engine's own failures end in a dialog naming them: profile in use, disk full, "
+      "access denied, other")
+@with_clean_registry
+def engine_failures():
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("120.0.2210.91")))
+    for failure, told in (("0x8007139F", "in use by another process"),
+                          ("0x80070070", "cannot be written"),
+                          ("0x80070005", "cannot be written"),
+                          ("0x80004005", "engine reported an error")):
+        program = Program(real_exe, extra_env={"VELKARIS_FAKE_WEBVIEW2_FAILURE": failure})
+        expect_unusable_runtime(program, f"(error {failure})")
+        assert told in program.stderr(), program.stderr()
+
+
 @test("an address given to a program comes back as one unchanged argument")
 def quoting():
     code, text = output("wine", os.path.join(build, "stub/quoting_test.exe"))
@@ -561,8 +709,9 @@ def main():
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
-             session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime, webview_calls,
-             webview_navigations)
+             session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime,
+             webview_calls, webview_navigations, runtime_machine_wide, runtime_per_user,
+             runtime_from_environment, runtime_from_policy, runtime_too_old, engine_failures)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

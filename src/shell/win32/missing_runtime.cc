@@ -14,20 +14,18 @@ constexpr std::string_view kDownloadPage =
 
 }  // namespace
 
-void end_for_missing_runtime(std::string_view reason, MessageLoop& loop) {
+void end_for_runtime_failure(const RuntimeFailure& failure, MessageLoop& loop) {
+  const RuntimeFailureText words = describe_runtime_failure(failure);
   TaskDialogSpec spec;
   spec.title = "Velkaris";
-  spec.instruction = "需要安装 Microsoft Edge WebView2 运行时";
-  spec.text =
-      "Velkaris 使用 Microsoft Edge WebView2 运行时显示游戏，但在这台电脑上无法使用它。\n"
-      "请从下载页面安装“常青版” WebView2 运行时，然后重新启动 Velkaris。\n\n"
-      "原因：" +
-      std::string(reason);
+  spec.instruction = words.instruction;
+  spec.text = words.text;
   spec.icon = DialogIcon::kError;
-  spec.buttons = {"打开下载页面", "退出"};
+  spec.buttons = words.offers_download ? std::vector<std::string>{"打开下载页面", "退出"}
+                                       : std::vector<std::string>{"退出"};
   Result<int> answer = run_task_dialog(spec, loop);
-  if (answer && *answer == 0) (void)open_in_browser(kDownloadPage);
-  fatal_platform("Failed to setup app: " + std::string(reason));
+  if (words.offers_download && answer && *answer == 0) (void)open_in_browser(kDownloadPage);
+  fatal_platform("Failed to setup app: " + failure.reason);
 }
 
 }  // namespace velkaris::shell::win32

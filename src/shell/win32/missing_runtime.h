@@ -1,15 +1,15 @@
-// What the player sees when the game window cannot have its web view: the WebView2 loader
-// next to the program is missing, no WebView2 runtime is installed, or the installed runtime
-// is too old. A task dialog says what to install and offers the download page; then the
-// process ends with a fatal error (a non-zero exit).
+// What the player sees when the game window cannot have its web view: no WebView2 runtime is
+// installed, the installed one is too old, the profile folder cannot be written or is held by
+// another process, or the engine fails otherwise. A task dialog says which, in the player's
+// words (offering the download page where installing the runtime fixes it); then the process
+// ends with a fatal error (a non-zero exit).
 #pragma once
 
-#include <string_view>
-
 #include "shell/win32/loop.h"
+#include "shell/win32/webview2_runtime_rules.h"
 
 namespace velkaris::shell::win32 {
 
-[[noreturn]] void end_for_missing_runtime(std::string_view reason, MessageLoop& loop);
+[[noreturn]] void end_for_runtime_failure(const RuntimeFailure& failure, MessageLoop& loop);
 
 }  // namespace velkaris::shell::win32

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "shell/bridge/call.h"
@@ -13,6 +14,7 @@
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
+#include "shell/win32/webview2_loader.h"
 #include "url/url.h"
 
 namespace velkaris::shell::win32 {
@@ -48,27 +50,6 @@ const wchar_t* reason_phrase(int status) {
   }
 }
 
-Result<wv2::CreateEnvironmentWithOptions> load_loader() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return make_error("cannot find the program's folder");
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  path.resize(path.find_last_of(L"\\/") + 1);
-  path += L"WebView2Loader.dll";
-  HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (loader == nullptr) return make_error("WebView2Loader.dll is missing next to velkaris.exe");
-  auto create = reinterpret_cast<wv2::CreateEnvironmentWithOptions>(
-      reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (create == nullptr) return make_error("WebView2Loader.dll is not a WebView2 loader");
-  return create;
-}
-
 class TopFrame;
 
 // Everything the engine's callbacks need; they hold it weakly, so a callback that arrives after
@@ -82,7 +63,7 @@ struct State {
   std::wstring profile_dir;
   std::vector<std::wstring> init_scripts;
   std::wstring start_url;
-  wv2::CreateEnvironmentWithOptions create_environment = nullptr;
+  std::optional<WebView2Engine> engine;
 
   Ref<wv2::Environment> environment;
   Ref<wv2::Controller> controller;
@@ -102,9 +83,10 @@ struct State {
   std::vector<std::uint64_t> navigations;
   std::vector<std::string> held;
   std::size_t held_bytes = 0;
-  // Set while the first creation is awaited: a failure then, or why the runtime is unusable.
+  // Set while the first creation is awaited: a failure then, or why the engine cannot start
+  // at all (which ends the program with a dialog for the player).
   std::string failure;
-  bool runtime_unusable = false;
+  std::optional<RuntimeFailure> runtime_failure;
   HANDLE created = nullptr;
   // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
   // again then.
@@ -361,8 +343,11 @@ void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
     Ref<wv2::CoreWebView2_8> audio;
     if (FAILED(view->vtbl->QueryInterface(view, wv2::kIidCoreWebView2_8,
                                           reinterpret_cast<void**>(audio.out())))) {
-      state->runtime_unusable = true;
-      state->failure = "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)";
+      state->runtime_failure =
+          RuntimeFailure{RuntimeFailureKind::kTooOld,
+                         0,
+                         "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)",
+                         {}};
       return;
     }
     if (state->muted.value_or(false)) audio->vtbl->put_IsMuted(audio.get(), TRUE);
@@ -393,12 +378,29 @@ void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
   view->vtbl->Navigate(view, state->start_url.c_str());
 }
 
+// The engine refused to start: the player is told why (see end_for_runtime_failure()).
+void fail_engine(State& state, std::string_view what, HRESULT result) {
+  RuntimeFailure failure;
+  failure.kind = classify_engine_failure(static_cast<std::uint32_t>(result));
+  failure.hresult = static_cast<std::uint32_t>(result);
+  failure.reason =
+      describe(std::string(what) + ": " + std::string(summary_of(failure.kind)), result);
+  failure.profile_folder = narrow(state.engine->user_data_folder(state.profile_dir));
+  state.runtime_failure = std::move(failure);
+  finish_creation(state);
+}
+
 // Creates the environment and then the controller, asynchronously; finish_creation() when done.
 void start(const std::shared_ptr<State>& state) {
   auto on_controller =
       make_handler([weak = std::weak_ptr<State>(state)](void* result, void* created) {
         auto state = weak.lock();
         if (!state) return S_OK;
+        if (FAILED(hresult_of(result)) && classify_engine_failure(static_cast<std::uint32_t>(
+                                              hresult_of(result))) != RuntimeFailureKind::kOther) {
+          fail_engine(*state, "cannot create the web view", hresult_of(result));
+          return S_OK;
+        }
         if (FAILED(hresult_of(result)) || created == nullptr) {
           state->failure = describe("cannot create the web view", hresult_of(result));
         } else {
@@ -412,9 +414,9 @@ void start(const std::shared_ptr<State>& state) {
         auto state = weak.lock();
         if (!state) return S_OK;
         if (FAILED(hresult_of(result)) || created == nullptr) {
-          state->runtime_unusable = true;
-          state->failure = describe("no WebView2 runtime is installed", hresult_of(result));
-          finish_creation(*state);
+          fail_engine(
+              *state, "the WebView2 environment cannot be created",
+              created == nullptr && SUCCEEDED(hresult_of(result)) ? E_POINTER : hresult_of(result));
           return S_OK;
         }
         state->environment = Ref<wv2::Environment>::share(static_cast<wv2::Environment*>(created));
@@ -426,14 +428,9 @@ void start(const std::shared_ptr<State>& state) {
         }
         return S_OK;
       });
-  const HRESULT started = state->create_environment(
-      nullptr, state->profile_dir.empty() ? nullptr : state->profile_dir.c_str(), nullptr,
-      on_environment.get());
-  if (FAILED(started)) {
-    state->runtime_unusable = true;
-    state->failure = describe("no WebView2 runtime is installed", started);
-    finish_creation(*state);
-  }
+  const HRESULT started =
+      state->engine->create_environment(state->profile_dir, on_environment.get());
+  if (FAILED(started)) fail_engine(*state, "the WebView2 environment cannot be created", started);
 }
 
 class NativeAudioImpl final : public NativeAudio {
@@ -552,8 +549,10 @@ std::string webview_bridge_transport() {
 }
 
 Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
-  Result<wv2::CreateEnvironmentWithOptions> loader = load_loader();
-  if (!loader) end_for_missing_runtime(loader.error().message, *context.loop);
+  auto engine = find_webview2_engine();
+  if (auto* failure = std::get_if<RuntimeFailure>(&engine)) {
+    end_for_runtime_failure(*failure, *context.loop);
+  }
 
   auto state = std::make_shared<State>();
   state->label = context.label;
@@ -566,7 +565,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
     state->init_scripts.push_back(widen(script));
   }
   state->start_url = widen(context.setup->config->url.href());
-  state->create_environment = *loader;
+  state->engine = std::get<WebView2Engine>(std::move(engine));
 
   // Wait here (still dispatching) so that the page is loading when the window is handed over.
   state->created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -575,7 +574,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   CloseHandle(state->created);
   state->created = nullptr;
 
-  if (state->runtime_unusable) end_for_missing_runtime(state->failure, *context.loop);
+  if (state->runtime_failure) end_for_runtime_failure(*state->runtime_failure, *context.loop);
   if (!state->failure.empty()) return make_error(state->failure);
   return std::unique_ptr<Page>(std::make_unique<WebViewPage>(std::move(state)));
 }

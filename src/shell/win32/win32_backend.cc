@@ -15,13 +15,20 @@
 //  [x] window events: close requests go to the application; resize, move, focus, scale and
 //      theme changes are reported; destroyed is reported by the runtime (destroying a window
 //      reports nothing). File drops are left to the web view (no kDragDrop)
-//  [x] web view: WebView2Loader.dll from the program's folder, loaded at run time; profile
-//      in %LOCALAPPDATA%\<identifier>; ICoreWebView2_8 required; a missing loader or runtime
-//      gets a task dialog offering the download page, then a fatal (non-zero) exit; zoom
-//      control off, accelerator keys on, dark default background; page scripts at document
-//      creation; ContentLoading / NavigationCompleted as started / finished; ExecuteScript;
-//      mute through ICoreWebView2_8::put_IsMuted; a crashed renderer is reloaded and a lost
-//      browser process rebuilt. The smoke-test program has a stand-in page without an engine
+//  [x] web view: the engine loaded by our own loader (webview2_loader.cc): a
+//      WebView2Loader.dll beside the program if there is one; else the BrowserExecutableFolder
+//      policy or WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (a fixed-version runtime), else the
+//      Evergreen runtime EdgeUpdate recorded (Stable, Beta, Dev, Canary, reversed by the
+//      channel preference or search kind; machine-wide before per-user), runtimes older
+//      than 97.0.1072.54 passed over; the UserDataFolder policy / WEBVIEW2_USER_DATA_FOLDER
+//      honoured; the engine DLL never unloaded. Profile in %LOCALAPPDATA%\<identifier>;
+//      ICoreWebView2_8 required. A task dialog tells the player why the engine cannot start
+//      (runtime missing or too old, both offering the download page; profile folder unwritable or
+//      full; profile held by another process; anything else with its HRESULT), then a fatal
+//      (non-zero) exit; zoom control off, accelerator keys on, dark default background; page
+//      scripts at document creation; ContentLoading / NavigationCompleted as started / finished;
+//      ExecuteScript; mute through ICoreWebView2_8::put_IsMuted; a crashed renderer is reloaded and
+//      a lost browser process rebuilt. The smoke-test program has a stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
 //      only: frames cannot call the bridge
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, exact

@@ -1,0 +1,181 @@
+#include "shell/win32/webview2_runtime_rules.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace velkaris::shell::win32 {
+namespace {
+
+constexpr std::size_t kRegistryUnitBytes = 2;
+
+// Win32 error codes as HRESULTs (HRESULT_FROM_WIN32), spelled out so that these rules need no
+// Windows headers.
+constexpr std::uint32_t from_win32(std::uint32_t code) { return 0x80070000u | (code & 0xffffu); }
+constexpr std::uint32_t kFileNotFound = from_win32(2);
+constexpr std::uint32_t kPathNotFound = from_win32(3);
+constexpr std::uint32_t kAccessDenied = from_win32(5);  // also E_ACCESSDENIED
+constexpr std::uint32_t kWriteProtect = from_win32(19);
+constexpr std::uint32_t kHandleDiskFull = from_win32(39);
+constexpr std::uint32_t kDiskFull = from_win32(112);
+constexpr std::uint32_t kModuleNotFound = from_win32(126);
+constexpr std::uint32_t kInvalidState = from_win32(5023);
+
+bool is_blank(std::wstring_view text) {
+  return text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos;
+}
+
+}  // namespace
+
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text) {
+  RuntimeVersion version;
+  std::size_t at = 0;
+  for (std::size_t part = 0; part < version.parts.size(); ++part) {
+    if (part > 0) {
+      if (at >= text.size() || text[at] != L'.') return std::nullopt;
+      ++at;
+    }
+    const std::size_t start = at;
+    std::uint64_t value = 0;
+    while (at < text.size() && text[at] >= L'0' && text[at] <= L'9' && at - start < 9) {
+      value = value * 10 + static_cast<std::uint64_t>(text[at] - L'0');
+      ++at;
+    }
+    if (at == start) return std::nullopt;
+    version.parts[part] = static_cast<std::uint32_t>(value);
+  }
+  if (at != text.size()) return std::nullopt;
+  return version;
+}
+
+std::optional<RuntimeVersion> version_of_runtime_folder(std::wstring_view folder) {
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) {
+    folder.remove_suffix(1);
+  }
+  const std::size_t slash = folder.find_last_of(L"\\/");
+  return parse_runtime_version(slash == std::wstring_view::npos ? folder
+                                                                : folder.substr(slash + 1));
+}
+
+std::string to_string(const RuntimeVersion& version) {
+  std::string text;
+  for (std::uint32_t part : version.parts) {
+    if (!text.empty()) text += '.';
+    text += std::to_string(part);
+  }
+  return text;
+}
+
+std::optional<std::wstring> registry_string(std::wstring_view buffer, std::size_t reported_bytes) {
+  if (reported_bytes % kRegistryUnitBytes != 0) return std::nullopt;
+  const std::size_t units = reported_bytes / kRegistryUnitBytes;
+  if (units > buffer.size()) return std::nullopt;
+  std::wstring_view value = buffer.substr(0, units);
+  value = value.substr(0, value.find(L'\0'));
+  if (is_blank(value)) return std::nullopt;
+  return std::wstring(value);
+}
+
+std::vector<RuntimeChannel> channel_search_order(bool preview_first) {
+  std::vector<RuntimeChannel> channels = {
+      {"Stable", L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"},
+      {"Beta", L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"},
+      {"Dev", L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"},
+      {"Canary", L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}"},
+  };
+  if (preview_first) return {channels.rbegin(), channels.rend()};
+  return channels;
+}
+
+bool asks_for_preview_first(std::wstring_view setting) {
+  const std::size_t first = setting.find_first_not_of(L" \t");
+  if (first == std::wstring_view::npos) return false;
+  setting = setting.substr(first, setting.find_last_not_of(L" \t") - first + 1);
+  return setting == L"1";
+}
+
+RuntimeFailureKind classify_engine_failure(std::uint32_t hresult) {
+  switch (hresult) {
+    case kFileNotFound:
+    case kPathNotFound:
+    case kModuleNotFound:
+      return RuntimeFailureKind::kNotInstalled;
+    case kAccessDenied:
+    case kWriteProtect:
+    case kHandleDiskFull:
+    case kDiskFull:
+      return RuntimeFailureKind::kProfileUnwritable;
+    case kInvalidState:
+      return RuntimeFailureKind::kProfileInUse;
+    default:
+      return RuntimeFailureKind::kOther;
+  }
+}
+
+std::string_view summary_of(RuntimeFailureKind kind) {
+  switch (kind) {
+    case RuntimeFailureKind::kNotInstalled:
+      return "no WebView2 runtime is installed";
+    case RuntimeFailureKind::kTooOld:
+      return "the installed WebView2 runtime is too old";
+    case RuntimeFailureKind::kProfileUnwritable:
+      return "the profile folder cannot be written (no permission, or the disk is full)";
+    case RuntimeFailureKind::kProfileInUse:
+      return "the profile folder is in use by another process with other options";
+    case RuntimeFailureKind::kOther:
+      break;
+  }
+  return "the engine reported an error";
+}
+
+std::string hresult_hex(std::uint32_t hresult) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hresult));
+  return text;
+}
+
+RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure) {
+  const std::string folder = failure.profile_folder.empty() ? "（未知）" : failure.profile_folder;
+  RuntimeFailureText out;
+  switch (failure.kind) {
+    case RuntimeFailureKind::kNotInstalled:
+      out.instruction = "需要安装 Microsoft Edge WebView2 运行时";
+      out.text =
+          "Velkaris 使用 Microsoft Edge WebView2 运行时显示游戏，但在这台电脑上无法使用它。\n"
+          "请从下载页面安装“常青版” WebView2 运行时，然后重新启动 Velkaris。";
+      out.offers_download = true;
+      break;
+    case RuntimeFailureKind::kTooOld:
+      out.instruction = "Microsoft Edge WebView2 运行时版本过旧";
+      out.text = "这台电脑上的 WebView2 运行时版本太旧，Velkaris 需要 " +
+                 to_string(kOldestUsableRuntime) +
+                 " 或更新的版本。\n"
+                 "请从下载页面安装最新的“常青版” WebView2 运行时，然后重新启动 Velkaris。\n"
+                 "(The installed WebView2 Runtime is too old: please update it.)";
+      out.offers_download = true;
+      break;
+    case RuntimeFailureKind::kProfileUnwritable:
+      out.instruction = "无法写入游戏数据文件夹";
+      out.text = "Velkaris 无法在这个文件夹中保存数据：\n" + folder +
+                 "\n请确认你有权写入该文件夹，并且磁盘还有剩余空间，然后重新启动 Velkaris。\n"
+                 "(The data folder is not writable, or the disk is full.)";
+      break;
+    case RuntimeFailureKind::kProfileInUse:
+      out.instruction = "游戏数据文件夹正被另一个程序使用";
+      out.text = "另一个程序正以不同的设置使用这个文件夹：\n" + folder +
+                 "\n请关闭其他正在运行的 Velkaris 或使用该文件夹的程序，然后重新启动 Velkaris。\n"
+                 "(Another process is using the data folder with different options.)";
+      break;
+    case RuntimeFailureKind::kOther:
+      out.instruction = "无法启动游戏画面";
+      out.text = "Microsoft Edge WebView2 运行时未能启动（错误代码 " +
+                 hresult_hex(failure.hresult) +
+                 "）。\n请重新启动电脑后再试；如果问题仍然存在，请联系客服并告知该错误代码。\n"
+                 "(WebView2 failed to start: error " +
+                 hresult_hex(failure.hresult) + ".)";
+      break;
+  }
+  if (!failure.reason.empty()) out.text += "\n\n原因：" + failure.reason;
+  return out;
+}
+
+}  // namespace velkaris::shell::win32

@@ -328,8 +328,11 @@ class Client:
         return wait_for(find, timeout=timeout, what="the game window")
 
     def tray_icon(self):
-        return wait_for(lambda: (self.desktop.search("--classname", "^velkaris-tray$") or [None])[0],
-                        what="the tray icon")
+        """The tray icon once it is on the screen (embedded and mapped), ready to be clicked."""
+        def shown():
+            icons = self.desktop.search("--classname", "^velkaris-tray$")
+            return next((icon for icon in icons if self.desktop.geometry(icon)), None)
+        return wait_for(shown, what="the tray icon on the screen")
 
     def opened(self):
         if not os.path.exists(self.open_log):

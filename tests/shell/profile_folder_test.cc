@@ -70,11 +70,13 @@ TEST(ProfileFolderMessage, NamesTheFolderAndTheReasonInBothLanguages) {
 TEST(ProfileFolderDeathTest, AnUnusableFolderIsToldInADialogAndEndsTheStart) {
   auto start = [] {
     headless::Platform platform;
-    platform.set_local_data_dir("/home/player/.local/share");
     platform.fail("app.prepare_profile_folder", "cannot create it: Permission denied");
     platform.on_dialog([](const MessageDialog& dialog) {
-      std::fprintf(stderr, "dialog [%s] %s\n", dialog.ok_label.value_or("").c_str(),
-                   dialog.text.c_str());
+      // One line, which the fatal message completes: death-test patterns match within a line.
+      const bool names_it = dialog.text.find("无法使用游戏数据文件夹") != std::string::npos &&
+                            dialog.text.find("vlks.play.example.com") != std::string::npos;
+      std::fprintf(stderr, "dialog %s%s; ", dialog.ok_label.value_or("").c_str(),
+                   names_it ? " names the folder" : "");
     });
     Result<App> app = Builder().build(testing::test_context(), platform.backend());
     if (app.ok()) platform.start();
@@ -83,10 +85,8 @@ TEST(ProfileFolderDeathTest, AnUnusableFolderIsToldInADialogAndEndsTheStart) {
     std::exit(0);
   };
   EXPECT_EXIT(start(), ExitedWithCode(kFatalExitCode),
-              "dialog \\[退出\\] 无法使用游戏数据文件夹.*"
-              "velkaris: Failed to setup app: the profile folder "
-              "/home/player/.local/share/vlks\\.[a-z.]+ cannot be used: cannot create it: "
-              "Permission denied");
+              "dialog 退出 names the folder; velkaris: Failed to setup app: the profile folder "
+              ".+vlks\\.play\\.example\\.com cannot be used: cannot create it: Permission denied");
 }
 
 TEST(ProfileFolderStartTest, TheFolderIsReadyBeforeTheWindowIsMade) {
@@ -97,7 +97,8 @@ TEST(ProfileFolderStartTest, TheFolderIsReadyBeforeTheWindowIsMade) {
   const std::vector<std::string> calls = platform.calls();
   const auto prepared =
       std::find(calls.begin(), calls.end(),
-                "app.prepare_profile_folder /home/player/.local/share/vlks.play.example.com");
+                "app.prepare_profile_folder " +
+                    (fs::path("/home/player/.local/share") / "vlks.play.example.com").string());
   const auto created = std::find(calls.begin(), calls.end(), "window.create main");
   ASSERT_NE(prepared, calls.end());
   EXPECT_LT(prepared, created);

@@ -59,15 +59,19 @@ export DISPLAY=":$(head -n1 "$display_file")"
 
 # The unit and conformance tests, cross-built against the headless backend, each run under
 # Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and
-# PCRE2, the shell and the client on mingw-w64's runtime. One wineserver stays up for the whole
-# run, so that no test starts while the previous test's server is shutting down.
+# PCRE2, the shell and the client on mingw-w64's runtime. (No wineserver is kept up for the
+# run: ctest reads each program's output through a pipe, which Wine's helper processes would
+# inherit and hold open for as long as the server lives.)
 cd "$root"
 log="$root/build/win32-tests.log"
 export WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}"
 if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
-  wineserver -p
   if ctest --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
     echo "unit tests under Wine: $(grep -E 'tests passed' "$log" | tail -n1)"
+  elif ! grep -q 'The following tests FAILED' "$log"; then
+    # Not a failed test: the tests could not even be listed or run.
+    status=1
+    tail -n 40 "$log"
   else
     # A test that fails here but passes everywhere else (the dev and sanitizer stages run the
     # same tests natively) is shown with its output, then run once more, to tell a fault of
@@ -79,7 +83,6 @@ if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests
       status=1
     [ "$status" -ne 0 ] || echo "unit tests under Wine: the failed tests passed when run again"
   fi
-  wineserver -k || true
 else
   status=1
   tail -n 40 "$log"

@@ -5,6 +5,7 @@
 
 #include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
+#include "shell/profile_folder.h"
 
 namespace velkaris::shell {
 
@@ -224,9 +225,8 @@ void Runtime::end_for_unusable_profile(const std::filesystem::path& folder,
   dialog.ok_label = "退出";
   // Without a dialog the line on standard error still says it.
   (void)backend_->show_message_dialog(dialog);
-  const std::u8string utf8 = folder.u8string();
-  fatal_platform("Failed to setup app: the profile folder " +
-                 std::string(utf8.begin(), utf8.end()) + " cannot be used: " + std::string(reason));
+  fatal_platform("Failed to setup app: the profile folder " + folder_text(folder) +
+                 " cannot be used: " + std::string(reason));
 }
 
 void Runtime::page_load(std::string_view webview_label, const PageLoadEvent& event) {

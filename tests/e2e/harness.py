@@ -80,6 +80,20 @@ def marked_processes():
     return found
 
 
+def finish(tests_run, failed, skipped):
+    """Prints the run's outcome and gives its exit status. A process of this run left alive
+    counts as one more failure: a client that does not end is a fault the player would see."""
+    time.sleep(0.5)
+    left = marked_processes()
+    if left:
+        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
+              sep="\n")
+    passed = tests_run - failed - skipped
+    failed += 1 if left else 0
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
 def group_alive(pgid):
     try:
         os.killpg(pgid, 0)
@@ -96,8 +110,9 @@ class Desktop:
         self.env = None
 
     def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
-        """notifications: "dunst", or "hung" (the service's name is taken, its calls never
-        answered: the bus starts a program for it that never claims the name)."""
+        """notifications: "dunst", "hung" (the service's name is taken, its calls never
+        answered: the bus starts a program for it that never claims the name), or None (no
+        service at all, and none the bus could start)."""
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))
@@ -128,6 +143,9 @@ class Desktop:
             "LANG": "C.UTF-8",
         })
         bus_env = dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data"))
+        if notifications is None:
+            # The system's service files would have the bus start dunst on the first call.
+            bus_env["XDG_DATA_DIRS"] = os.path.join(self.tmp, "no-data")
         if notifications == "hung":
             services = os.path.join(bus_env["XDG_DATA_HOME"], "dbus-1", "services")
             os.makedirs(services)

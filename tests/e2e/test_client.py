@@ -10,7 +10,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import Client, Desktop, Site, marked_processes, wait_for
+from harness import HERE, Client, Desktop, Site, finish, marked_processes, wait_for
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -195,6 +195,34 @@ class GamePageTest(ClientTest):
         self.assertTrue(self.visible())
 
 
+class TakenHotkeyTest(ClientTest):
+    """Another program holds Esc: that one key is lost, the other two work."""
+
+    def setUp(self):
+        super().setUp()
+        import subprocess
+        holder = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "hold_key.py"),
+                                   "Escape"], env=self.desktop.env, stdout=subprocess.PIPE,
+                                  text=True)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+
+    def test_one_taken_hotkey_leaves_the_others_working(self):
+        self.enter_game()
+        lines = [line for line in self.client.stderr().splitlines() if "hotkey" in line]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("escape", lines[0].lower())
+        other = self.other_window()
+        self.desktop.key("F11")
+        wait_for(self.fullscreen, what="full screen after F11")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(other))
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.desktop.key("alt+a")
+        self.wait_visible(True)
+        self.assertIsNone(self.client.proc.poll())
+
+
 class CloseTest(ClientTest):
     def ask_to_close(self):
         # Under load the window manager now and then drops an Alt+F4 that comes right after
@@ -246,6 +274,28 @@ class NoTrayHostTest(ClientTest):
         self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
         wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
                  what="the window back from the taskbar")
+
+
+class NoTrayHostGamePageTest(ClientTest):
+    tray_host = False
+    ask_to_close = CloseTest.ask_to_close
+
+    def test_minimise_to_tray_minimises_the_game_and_the_boss_key_still_works(self):
+        self.enter_game()
+        dialog = self.ask_to_close()
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
+        self.desktop.key("Escape")
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.wm_state(self.window),
+                 what="the minimised game window")
+        self.assertIsNone(self.client.proc.poll())
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
+                 what="the game back from the taskbar")
+        # Hiding with the boss key is the player's own choice, and the same key undoes it.
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.desktop.key("alt+a")
+        self.wait_visible(True)
 
 
 class TrayTest(ClientTest):
@@ -606,6 +656,25 @@ class EngineCrashTest(ClientTest):
         wait_for(lambda: self.site.requests(LOGIN) == 4, what="the reload the player asked for")
 
 
+class NetworkProcessCrashTest(ClientTest):
+    def test_the_game_plays_on_when_the_network_process_dies(self):
+        self.enter_game()
+        loads = self.site.requests(GAME)
+        network = wait_for(lambda: {pid for pid, command in marked_processes().items()
+                                    if "WebKitNetworkProcess" in command},
+                           what="the network process")
+        for pid in network:
+            os.kill(pid, signal.SIGKILL)
+        # The engine starts a new one for the page's next request.
+        before = self.site.state()["heartbeats"]
+        wait_for(lambda: self.site.state()["heartbeats"] > before + 1, timeout=20,
+                 what="heartbeats after the network process died")
+        self.tray_menu(REFRESH)
+        wait_for(lambda: self.site.requests(GAME) > loads, what="the reload")
+        self.assertIsNone(self.client.proc.poll())
+        self.assertEqual(self.desktop.title(self.window), TITLE)
+
+
 class BridgeTest(ClientTest):
     """The host bridge as pages of the game site, of another origin and of frames see it."""
     scenario = None
@@ -783,22 +852,37 @@ class RejectedInputTest(BridgeTest):
         self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
 
 
-class HungNotificationServiceTest(BridgeTest):
+class NotificationServiceFaultTest(BridgeTest):
+    """Five notifications and a title read from a page while the desktop's notification service
+    is at fault: the notifications fail with a clear error, nothing else waits for them."""
     scenario = f"{T}hung_notifications.html"
-    notifications = "hung"
 
-    def test_a_hung_service_costs_only_the_notifications(self):
+    def check_the_page_report(self):
         report = wait_for(lambda: self.site.reports(T + "hung_notifications.html"), timeout=30,
                           what="the page's report")[-1]
-        # Asked while five notifications waited on the service: answered first.
-        self.assertEqual(report["order"][0], "title", report)
         self.assertEqual(report["title"], {"ok": True, "value": "Velkaris"})
         self.assertEqual(len(report["notifications"]), 5)
         for result in report["notifications"]:
             self.assertIs(result.get("ok"), False, result)
             self.assertIn("notification service", result["error"])
         self.assertIsNone(self.client.proc.poll())
+        return report
 
+
+class HungNotificationServiceTest(NotificationServiceFaultTest):
+    notifications = "hung"
+
+    def test_a_hung_service_costs_only_the_notifications(self):
+        report = self.check_the_page_report()
+        # Asked while five notifications waited on the service: answered first.
+        self.assertEqual(report["order"][0], "title", report)
+
+
+class AbsentNotificationServiceTest(NotificationServiceFaultTest):
+    notifications = None
+
+    def test_without_a_service_notifications_fail_and_the_game_plays_on(self):
+        self.check_the_page_report()
 
 class PageDialogsTest(BridgeTest):
     scenario = "/vlks/dialogs.php"
@@ -870,6 +954,40 @@ def run_suite(tests):
     return unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
 
 
+# What the player sees when the system lets the game down: each fault, and the class whose
+# tests show it. The run ends with this table and each row's outcome.
+FAULTS = (
+    ("web process killed", "the page reloads; the third crash in a minute shows a page "
+     "offering a reload", "EngineCrashTest"),
+    ("network process killed", "the game plays on, and reloads", "NetworkProcessCrashTest"),
+    ("no tray host, login page", "\"minimise to tray\" minimises", "NoTrayHostTest"),
+    ("no tray host, game page", "\"minimise to tray\" minimises; the boss key works",
+     "NoTrayHostGamePageTest"),
+    ("profile folder unusable", "a dialog naming the folder; exit 70", "UnusableProfileTest"),
+    ("notification service absent", "notifications fail; the game plays on",
+     "AbsentNotificationServiceTest"),
+    ("notification service hung", "notifications fail; nothing else waits",
+     "HungNotificationServiceTest"),
+    ("one hotkey taken", "one line naming it; the other hotkeys work", "TakenHotkeyTest"),
+    ("a second start", "the running game comes forward; the second ends with 0",
+     "SecondInstanceTest"),
+    ("SIGTERM, SIGINT, SIGHUP", "the game ends as its quit does, exit 0", "ShutdownTest"),
+)
+
+
+def print_faults(suite, skipped, failing):
+    def classes(tests):
+        for test in tests:
+            yield from (classes(test) if isinstance(test, unittest.TestSuite)
+                        else [type(test).__name__])
+    ran = set(classes(suite)) - {type(test).__name__ for test, _ in skipped}
+    failed = {name.split(".")[-2] for name in failing}
+    print("fault matrix:")
+    for fault, seen, name in FAULTS:
+        outcome = "FAIL" if name in failed else "pass" if name in ran else "not run"
+        print(f"  {outcome:7} {fault}: {seen} ({name})")
+
+
 def main():
     import sys
     module = __import__(__name__)
@@ -887,16 +1005,8 @@ def main():
         (flaky if again.wasSuccessful() else failing).append(test.id())
     for name in flaky:
         print("flaky (passed on its second run):", name)
-    failed = len(failing)
-    time.sleep(0.5)
-    left = marked_processes()
-    if left:
-        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
-              sep="\n")
-        failed += 1
-    passed = result.testsRun - len(failing) - len(result.skipped)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+    print_faults(suite, result.skipped, failing)
+    return finish(result.testsRun, len(failing), len(result.skipped))
 
 
 if __name__ == "__main__":

@@ -134,10 +134,25 @@ def rss_mb(pid):
     return 0.0
 
 
-def memory(program_pid):
-    """{"ui": MB, "web": MB, "web_processes": n}: the program's own RSS and its web processes'."""
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time `pid` has used so far."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            fields = f.read().rsplit(b")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+def readings(program_pid):
+    """The program's own RSS and CPU time ("ui", "ui_cpu") and its web processes' ("web",
+    "web_cpu"), in MB and seconds."""
     web = [pid for pid in descendants(program_pid) if command_name(pid) == WEB_PROCESS_NAME]
     return {"ui": rss_mb(program_pid), "web": sum(rss_mb(pid) for pid in web),
+            "ui_cpu": cpu_seconds(program_pid), "web_cpu": sum(cpu_seconds(pid) for pid in web),
             "web_processes": len(web)}
 
 
@@ -192,7 +207,7 @@ def make_handler(bench):
                     self.reply(503)
                     return
                 # Read before answering: the page goes on only once its memory is recorded.
-                figures = memory(pid)
+                figures = readings(pid)
                 with bench.lock:
                     bench.marks[phase] = figures
                 self.reply(200, json.dumps(figures).encode(), "application/json")
@@ -258,7 +273,7 @@ def run_once(kind, argv, desktop, bench, settings, timeout):
             result, marks = dict(bench.result), dict(bench.marks)
         if "error" in result:
             raise RuntimeError(f"{kind}: the page failed: {result['error']}")
-        missing = {"before", "after", "settled"} - marks.keys()
+        missing = {"start", "sequential", "before", "after", "settled"} - marks.keys()
         if missing:
             raise RuntimeError(f"{kind}: no memory reading at {sorted(missing)}")
         result["memory"] = marks
@@ -289,12 +304,18 @@ def sweep(grace=5.0):
 
 # --- figures ---
 
+def block_us(result, settings):
+    """A run's time per sequential call: that of its median block of calls. The page's clock
+    counts whole milliseconds, so a block is long enough to make that a small error."""
+    return statistics.median(result["block_ms"]) * 1000 / settings["block"]
+
+
 def summarise(results, settings):
     """Medians over the rounds, per kind."""
     table = {}
     for kind, runs in results.items():
-        sequential_us = statistics.median(r["sequential_ms"] * 1000 / settings["sequential"]
-                                          for r in runs)
+        typical = [block_us(r, settings) for r in runs]
+        sequential_us = statistics.median(typical)
         burst_s = statistics.median(r["burst_ms"] / 1000 for r in runs)
 
         def mem(phase, process):
@@ -304,12 +325,19 @@ def summarise(results, settings):
             return statistics.median(r["memory"]["settled"][process] -
                                      r["memory"]["before"][process] for r in runs)
 
+        def cpu_us(first, last, process, calls):
+            return statistics.median((r["memory"][last][process] -
+                                      r["memory"][first][process]) * 1e6 / calls for r in runs)
+
         table[kind] = {
+            "cpu": {(phase, process): cpu_us(first, last, process, settings[phase])
+                    for phase, first, last in (("sequential", "start", "sequential"),
+                                               ("burst", "before", "after"))
+                    for process in ("ui_cpu", "web_cpu")},
             "sequential_us": sequential_us,
-            "sequential_range": (min(r["sequential_ms"] for r in runs) * 1000 /
-                                 settings["sequential"],
-                                 max(r["sequential_ms"] for r in runs) * 1000 /
-                                 settings["sequential"]),
+            "sequential_range": (min(typical), max(typical)),
+            "sequential_all_us": statistics.median(r["sequential_ms"] * 1000 /
+                                                   settings["sequential"] for r in runs),
             "burst_us": burst_s * 1e6 / settings["burst"],
             "burst_rate": settings["burst"] / burst_s,
             "burst_rate_range": (min(settings["burst"] * 1000 / r["burst_ms"] for r in runs),
@@ -325,14 +353,17 @@ def summarise(results, settings):
 def print_report(table, settings, rounds):
     names = {"greet": "velkaris greet", "string": "raw string echo",
              "object": "raw object echo"}
-    print(f"\nmedians of {rounds} rounds; sequential: {settings['sequential']} awaited calls; "
-          f"burst: Promise.all of {settings['burst']} calls; RSS in MB before the burst -> "
-          f"right after -> {settings['settle_ms']} ms later\n")
-    print("| program          | sequential µs/call | min–max     | calls/s | burst µs/call "
-          "| burst calls/s | min–max       | web RSS (MB)          | UI RSS (MB)           "
+    print(f"\nmedians of {rounds} rounds; sequential: {settings['sequential']} awaited calls "
+          f"in blocks of {settings['block']}, the median block's time per call (\"all\": the "
+          f"total over all of them); burst: Promise.all of {settings['burst']} calls; RSS in MB "
+          f"before the burst -> right after -> {settings['settle_ms']} ms later\n")
+    print("| program          | sequential µs/call | min–max     | all µs/call | calls/s "
+          "| burst µs/call "
+          "| burst calls/s | min–max       | web RSS (MB)            | UI RSS (MB)             "
           "| growth (MB) |")
-    print("|------------------|-------------------:|------------:|--------:|--------------:"
-          "|--------------:|--------------:|-----------------------|-----------------------"
+    print("|------------------|-------------------:|------------:|------------:|--------:"
+          "|--------------:"
+          "|--------------:|--------------:|-------------------------|-------------------------"
           "|------------:|")
     for kind in KINDS:
         if kind not in table:
@@ -343,9 +374,19 @@ def print_report(table, settings, rounds):
         web = " -> ".join(f"{v:.1f}" for v in t["web"])
         ui = " -> ".join(f"{v:.1f}" for v in t["ui"])
         print(f"| {names[kind]:16s} | {t['sequential_us']:18.1f} | {low:5.0f}–{high:<5.0f} "
-              f"| {1e6 / t['sequential_us']:7.0f} | {t['burst_us']:13.1f} "
-              f"| {t['burst_rate']:13.0f} | {rlow:6.0f}–{rhigh:<6.0f} | {web:21s} | {ui:21s} "
+              f"| {t['sequential_all_us']:11.1f} | {1e6 / t['sequential_us']:7.0f} "
+              f"| {t['burst_us']:13.1f} "
+              f"| {t['burst_rate']:13.0f} | {rlow:6.0f}–{rhigh:<6.0f} | {web:23s} | {ui:23s} "
               f"| {t['growth']:+11.1f} |")
+    print("\nCPU time per call (µs of user + system time, counted in 10 ms ticks; less "
+          "disturbed by other load on the machine than the wall-clock times):\n")
+    print("| program          | sequential: UI | web   | burst: UI | web   |")
+    print("|------------------|---------------:|------:|----------:|------:|")
+    for kind in KINDS:
+        cpu = table[kind]["cpu"]
+        print(f"| {names[kind]:16s} | {cpu['sequential', 'ui_cpu']:14.1f} "
+              f"| {cpu['sequential', 'web_cpu']:5.1f} | {cpu['burst', 'ui_cpu']:9.1f} "
+              f"| {cpu['burst', 'web_cpu']:5.1f} |")
     if table["greet"]["web_processes"] > 1 or table["string"]["web_processes"] > 1:
         print("\n(web RSS sums every web process of the program)")
 
@@ -368,7 +409,9 @@ def print_report(table, settings, rounds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--sequential", type=int, default=2000)
+    parser.add_argument("--sequential", type=int, default=2500)
+    parser.add_argument("--block", type=int, default=250,
+                        help="sequential calls timed together (the page's clock counts ms)")
     parser.add_argument("--burst", type=int, default=10000)
     parser.add_argument("--warmup", type=int, default=500)
     parser.add_argument("--settle-ms", type=int, default=2000)
@@ -400,7 +443,10 @@ def main():
     if not port_free(args.port):
         sys.exit(f"port {args.port} is taken: free it, or pass another --port")
 
-    settings = {"sequential": args.sequential, "burst": args.burst, "warmup": args.warmup,
+    if args.block <= 0 or args.sequential % args.block != 0:
+        sys.exit("--sequential must be a multiple of --block")
+    settings = {"sequential": args.sequential, "block": args.block, "burst": args.burst,
+                "warmup": args.warmup,
                 "settle_ms": args.settle_ms}
     url = origin + START_PATH
     argv = {"greet": [velkaris], "string": [raw, url], "object": [raw, url]}
@@ -413,6 +459,7 @@ def main():
     results = {kind: [] for kind in KINDS}
     try:
         desktop.start(notifications="none")
+        print("load average at the start: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
         # Interleaved so that a change in the machine's load hits every program alike.
         for round_number in range(args.rounds):
             for kind in KINDS:
@@ -421,11 +468,15 @@ def main():
                 results[kind].append(result)
                 m = result["memory"]
                 print(f"round {round_number + 1} {kind:6s} sequential "
-                      f"{result['sequential_ms'] * 1000 / args.sequential:7.1f} µs/call, burst "
+                      f"{block_us(result, settings):7.1f} µs/call, burst "
                       f"{args.burst * 1000 / result['burst_ms']:6.0f} calls/s, web RSS "
                       f"{m['before']['web']:.1f} -> {m['after']['web']:.1f} -> "
                       f"{m['settled']['web']:.1f} MB, UI RSS {m['before']['ui']:.1f} -> "
-                      f"{m['after']['ui']:.1f} -> {m['settled']['ui']:.1f} MB", flush=True)
+                      f"{m['after']['ui']:.1f} -> {m['settled']['ui']:.1f} MB; burst CPU µs/call UI "
+                      f"{(m['after']['ui_cpu'] - m['before']['ui_cpu']) * 1e6 / args.burst:.0f}, "
+                      f"web {(m['after']['web_cpu'] - m['before']['web_cpu']) * 1e6 / args.burst:.0f}",
+                      flush=True)
+        print("load average at the end: %.2f %.2f %.2f" % os.getloadavg(), flush=True)
     finally:
         server.shutdown()
         server.server_close()

@@ -143,9 +143,17 @@ class Desktop:
             "LANG": "C.UTF-8",
         })
         bus_env = dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data"))
+        bus_config = ["--session"]
         if notifications is None:
-            # The system's service files would have the bus start dunst on the first call.
-            bus_env["XDG_DATA_DIRS"] = os.path.join(self.tmp, "no-data")
+            # A session bus that starts no services: the system's own service files would have
+            # it start dunst on the first call.
+            config = os.path.join(self.tmp, "bus.conf")
+            with open(config, "w") as f:
+                f.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<auth>EXTERNAL</auth><policy context='default'>"
+                        "<allow send_destination='*' eavesdrop='true'/>"
+                        "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>")
+            bus_config = ["--config-file", config]
         if notifications == "hung":
             services = os.path.join(bus_env["XDG_DATA_HOME"], "dbus-1", "services")
             os.makedirs(services)
@@ -154,7 +162,7 @@ class Desktop:
             with open(os.path.join(services, "hung-notifications.service"), "w") as f:
                 f.write("[D-BUS Service]\nName=org.freedesktop.Notifications\n"
                         f"Exec=/bin/sh -c 'echo $$ >{pid_file}; exec sleep 600'\n")
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        bus = subprocess.Popen(["dbus-daemon", *bus_config, "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=bus_env,
                                text=True)
         self.procs.append(bus)

@@ -975,12 +975,14 @@ FAULTS = (
 )
 
 
-def print_faults(suite, skipped, failing):
-    def classes(tests):
-        for test in tests:
-            yield from (classes(test) if isinstance(test, unittest.TestSuite)
-                        else [type(test).__name__])
-    ran = set(classes(suite)) - {type(test).__name__ for test, _ in skipped}
+def test_classes(suite):
+    for test in suite:
+        yield from (test_classes(test) if isinstance(test, unittest.TestSuite)
+                    else [type(test).__name__])
+
+
+def print_faults(ran, skipped, failing):
+    ran = ran - {type(test).__name__ for test, _ in skipped}
     failed = {name.split(".")[-2] for name in failing}
     print("fault matrix:")
     for fault, seen, name in FAULTS:
@@ -995,6 +997,7 @@ def main():
     names = sys.argv[1:]
     suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
              else unittest.defaultTestLoader.loadTestsFromModule(module))
+    ran = set(test_classes(suite))  # the suite forgets its tests as it runs them
     result = run_suite([suite])
     # A desktop test can lose a race against the window manager on a loaded machine: each
     # failure gets one more run on its own; one that passes then is listed as flaky.
@@ -1005,7 +1008,7 @@ def main():
         (flaky if again.wasSuccessful() else failing).append(test.id())
     for name in flaky:
         print("flaky (passed on its second run):", name)
-    print_faults(suite, result.skipped, failing)
+    print_faults(ran, result.skipped, failing)
     return finish(result.testsRun, len(failing), len(result.skipped))
 
 

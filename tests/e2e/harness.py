@@ -97,7 +97,8 @@ class Desktop:
 
     def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
         """notifications: "dunst", or "hung" (the service's name is taken, its calls never
-        answered: the bus starts a program for it that never claims the name)."""
+        answered: the bus starts a program for it that never claims the name), or "test" (none:
+        the test starts its own, notification_service.py)."""
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))

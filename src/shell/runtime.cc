@@ -310,6 +310,10 @@ void Runtime::bridge_call(bridge::BridgeCall call) {
   });
 }
 
+void Runtime::notification_event(const NotificationEvent& event) {
+  post([self = shared_from_this(), event] { self->bridge_host_.notification_event(event); });
+}
+
 LocalResponse Runtime::local_request(std::string_view path) { return local_files_.serve(path); }
 
 }  // namespace velkaris::shell

@@ -111,8 +111,9 @@ class Desktop:
 
     def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
         """notifications: "dunst", "hung" (the service's name is taken, its calls never
-        answered: the bus starts a program for it that never claims the name), or None (no
-        service at all, and none the bus could start)."""
+        answered: the bus starts a program for it that never claims the name), "test" (none is
+        started: the test starts its own, notification_service.py), or None (no service at all,
+        and none the bus could start)."""
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))

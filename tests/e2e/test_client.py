@@ -3,14 +3,17 @@
 Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_PORT) and
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
 """
+import json
 import os
 import re
 import signal
+import subprocess
+import sys
 import time
 import unittest
 import urllib.parse
 
-from harness import HERE, Client, Desktop, Site, finish, marked_processes, wait_for
+from harness import HERE, Client, Desktop, Site, finish, marked_processes, stop_process, wait_for
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -200,7 +203,6 @@ class TakenHotkeyTest(ClientTest):
 
     def setUp(self):
         super().setUp()
-        import subprocess
         holder = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "hold_key.py"),
                                    "Escape"], env=self.desktop.env, stdout=subprocess.PIPE,
                                   text=True)
@@ -948,6 +950,79 @@ class FallbackPageTest(BridgeTest):
         # The reply appears under the form.
         wait_for(lambda: self.region(height * 2 // 5, height - 10) != below_form,
                  what="the greet reply")
+
+
+# --- Notification actions ---
+class NotificationActionsTest(BridgeTest):
+    """A page's notifications with buttons, on a desktop whose notification service
+    (notification_service.py) acts on each one at once: it chooses its last button, or clicks
+    it, then the player dismisses it."""
+    scenario = f"{T}notification_actions.html"
+    notifications = "test"  # the test's own service, started before the client
+    act_after_ms = 500
+
+    def start_client(self):
+        if not hasattr(self, "service"):
+            self.record = os.path.join(self.desktop.tmp, "notifications.jsonl")
+            self.service = subprocess.Popen(
+                [sys.executable, "-u", os.path.join(os.path.dirname(__file__),
+                                                    "notification_service.py"),
+                 self.record, str(self.act_after_ms)],
+                env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+            self.addCleanup(lambda: (stop_process(self.service), self.service.stdout.close()))
+            self.assertEqual(self.service.stdout.readline().strip(), "ready")
+        super().start_client()
+
+    def shown(self):
+        with open(self.record, encoding="utf-8") as record:
+            return [json.loads(line) for line in record]
+
+    def page_report(self, mode):
+        return wait_for(lambda: [r for r in self.site.reports(T + "notification_actions.html")
+                                 if r.get("mode") == mode and "received" in r],
+                        timeout=30, what=f"the page's report ({mode or 'actions'})")[-1]
+
+    def test_buttons_clicks_and_closes_reach_the_page_that_showed_them(self):
+        report = self.page_report("")
+        self.assertEqual(report["invite"], {"ok": True, "value": 1}, report)
+        self.assertEqual(report["web"]["id"], 2, report)
+        # The buttons of the page's action type, after the click on the notification itself.
+        shown = self.shown()
+        self.assertEqual([(n["app"], n["summary"], n["actions"]) for n in shown], [
+            ("Velkaris", "组队邀请", ["default", "打开", "accept", "接受", "decline", "拒绝"]),
+            ("Velkaris", "副本开始", ["default", "打开"])])
+        # Each notification's own events, in order; another program's (ids from 1001) none.
+        received = report["received"]
+        self.assertEqual([e for e in received if e["id"] == 1], [
+            {"event": "actionPerformed", "actionId": "decline", "id": 1, "title": "组队邀请",
+             "actionTypeId": "invite"},
+            {"event": "closed", "reason": "dismissed", "id": 1}])
+        self.assertEqual([e for e in received if e["id"] == 2], [
+            {"event": "actionPerformed", "actionId": "default", "id": 2, "title": "副本开始",
+             "actionTypeId": None},
+            {"event": "closed", "reason": "dismissed", "id": 2}])
+        self.assertEqual(len(received), 4, received)
+        # The page's Notification object heard its click and its end.
+        self.assertEqual((report["web"]["clicked"], report["web"]["closed"]), (True, True))
+        self.assertIsNone(self.client.proc.poll())
+
+
+class NotificationOfAPageGoneTest(NotificationActionsTest):
+    """The page shows a notification and goes on at once to the next page, which listens
+    before the player acts on it."""
+    scenario = f"{T}notification_actions.html?leave"
+    act_after_ms = 3000
+
+    def test_the_next_page_hears_nothing_of_it(self):
+        successor = self.page_report("successor")
+        left = [r for r in self.site.reports(T + "notification_actions.html")
+                if r.get("mode") == "leave"][-1]
+        self.assertEqual(left["invite"], {"ok": True, "value": 1})
+        # The service did act on it while the next page listened.
+        self.assertEqual(len(self.shown()), 1)
+        self.assertEqual(successor["received"], [])
+
+    test_buttons_clicks_and_closes_reach_the_page_that_showed_them = None
 
 
 def run_suite(tests):

@@ -46,7 +46,10 @@
 //      several), folder, save with overwrite confirmation; start folder or name; filters by
 //      extension
 //  [x] notifications: the freedesktop notification service on the session bus, asynchronous
-//      (an answer within 3 s or an error); title, body, icon name; closing by id
+//      (an answer within 3 s or an error); title, body, icon name; closing by id; action
+//      buttons and the click on the notification where the service shows actions
+//      (GetCapabilities); ActionInvoked and NotificationClosed of our own notifications
+//      reported
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
 //  [x] developer tools: the WebKit inspector, opened and closed per web view
@@ -96,6 +99,7 @@ class GtkBackend final : public Backend {
     dialogs_.reset();
     hotkeys_.reset();
     tray_.reset();
+    notifications_.reset();
   }
 
   Result<void> init(EventSink& sink, const Context& context) override {
@@ -115,6 +119,7 @@ class GtkBackend final : public Backend {
     tray_ = create_tray(sink);
     hotkeys_ = std::make_unique<Hotkeys>(sink);
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
+    notifications_ = std::make_unique<Notifications>(sink, app_name_);
     return success();
   }
 
@@ -169,9 +174,9 @@ class GtkBackend final : public Backend {
   Result<PhysicalPosition> cursor_position() override { return gtk::cursor_position(); }
 
   void show_notification(const Notification& notification, NotificationShown shown) override {
-    gtk::show_notification(app_name_, notification, std::move(shown));
+    notifications_->show(notification, std::move(shown));
   }
-  Result<void> close_notification(std::uint32_t id) override { return gtk::close_notification(id); }
+  Result<void> close_notification(std::uint32_t id) override { return notifications_->close(id); }
 
  private:
   EventSink* sink_ = nullptr;
@@ -181,6 +186,7 @@ class GtkBackend final : public Backend {
   std::unique_ptr<BackendTray> tray_;
   std::unique_ptr<Hotkeys> hotkeys_;
   std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Notifications> notifications_;
   // Ended first, in the destructor: a task may use everything above until it returns.
   std::unique_ptr<TaskPool> tasks_ = std::make_unique<TaskPool>();
 };

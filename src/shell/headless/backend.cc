@@ -27,7 +27,8 @@
 //  [x] hotkeys: registered, unregistered; presses of registered ones only
 //  [x] message dialogs: answered from a script; callbacks while open
 //  [x] file dialogs: answered from a script, cancelled when none is left
-//  [x] notifications: recorded, closable
+//  [x] notifications: recorded with their actions (buttons), closable; the actions chosen
+//      and the closes the test plays are reported for notifications still shown
 //  [x] monitors and cursor: one monitor (set by the test), a cursor position
 //  [x] developer tools: a toggled flag
 //  [x] programs: recorded, never run; the default handler is xdg-open

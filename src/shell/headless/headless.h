@@ -179,6 +179,11 @@ class Platform {
   // until release_notifications() gives it, as the loop would when the reply comes.
   void hold_notifications();
   void release_notifications();
+  // The player acts on a shown notification (ids as notifications() lists them): chooses a
+  // button, or clicks the notification itself (the action "default"); or it goes away. As on a
+  // desktop, only notifications this platform showed and has not closed report anything.
+  void invoke_notification_action(std::uint32_t id, std::string_view action);
+  void close_notification(std::uint32_t id, NotificationEvent::CloseReason reason);
 
   // Waits until every task started with spawn_task() has finished.
   void wait_for_tasks();

@@ -47,7 +47,8 @@
 //  [x] file dialogs: open and save (IFileOpenDialog / IFileSaveDialog on a thread of their
 //      own, like task dialogs)
 //  [x] notifications: the tray icon's balloon (a toast on Windows 10 and later), one at a
-//      time; the icon option is not used
+//      time; the icon option is not used; a click on it reported as the action "default",
+//      its time out, close or replacement as closed. No buttons: balloons have none
 //  [x] monitors and cursor: every monitor with its scale from its DPI; the primary one is the
 //      one at the desktop's origin; the cursor's position in physical pixels
 //  [x] developer tools: WebView2's DevTools window; a toggle only opens it (WebView2 cannot

@@ -157,6 +157,8 @@ class GamePageTest(ClientTest):
         screen_width, screen_height = self.desktop.screen_size()
         self.assertGreater(width, screen_width * 0.9)
         self.assertGreater(height, screen_height * 0.8)
+        # A start with a tray host, the login page and the game page: nothing to report.
+        self.assertNotRegex(self.client.stderr(), "CRITICAL|WARNING")
 
     def test_hotkeys_act_while_another_program_has_the_focus(self):
         self.enter_game()

@@ -1,4 +1,4 @@
-"""End-to-end tests of the velkaris client on a real X desktop.
+"""End-to-end tests of the velkaris client on a real X desktop (and on a headless Wayland one).
 
 Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_PORT) and
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
@@ -10,7 +10,7 @@ import time
 import unittest
 import urllib.parse
 
-from harness import Client, Desktop, Site, marked_processes, wait_for
+from harness import Client, Desktop, Site, WaylandDesktop, marked_processes, wait_for
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -864,6 +864,86 @@ class FallbackPageTest(BridgeTest):
         # The reply appears under the form.
         wait_for(lambda: self.region(height * 2 // 5, height - 10) != below_form,
                  what="the greet reply")
+
+
+# Pure Wayland session: weston without X, nothing on it to click or type.
+WINDOW_STATE = T + "window_state.html"
+
+
+class WaylandCase(unittest.TestCase):
+    """The client on a Wayland desktop with no X display. Its game page (a page of the suite's)
+    reports what it knows of the window; the close question is answered through the
+    accessibility bus, as a screen reader would."""
+
+    def setUp(self):
+        if not BINARY:
+            self.skipTest("VLKS_E2E_CLIENT is not set")
+        self.desktop = WaylandDesktop().start(width=1280, height=720)
+        self.addCleanup(self.desktop.stop)
+        self.start_site_and_client()
+
+    def start_site_and_client(self):
+        self.site = Site(PORT).start()
+        self.addCleanup(self.site.stop)
+        self.site.send_client_to(WINDOW_STATE + "?is_client=1&domain=s12")
+        self.client = Client(self.desktop, BINARY)
+        self.addCleanup(self.client.remove_profile)
+        self.client.start()
+        self.addCleanup(self.client.stop)
+
+    def window_state(self, predicate, what):
+        def find():
+            return next((r for r in reversed(self.site.reports(WINDOW_STATE)) if predicate(r)),
+                        None)
+        return wait_for(find, timeout=40, what=what)
+
+    def maximised_game(self):
+        wait_for(lambda: self.site.requests(LOGIN) >= 1, what="the login page")
+        return self.window_state(
+            # (While the compositor maximises it, the page may see the frame's shadow too.)
+            lambda r: r["is_maximized"] == {"ok": True, "value": True} and
+            1000 < r["inner_width"] <= 1280, "the maximised game window")
+
+    def ask_to_close(self):
+        pid = self.client.proc.pid
+        wait_for(lambda: self.desktop.press(pid, TITLE, "Close"), timeout=30,
+                 what="the window's own close button")
+        wait_for(lambda: self.desktop.press(pid, "请确认"), what="the close question")
+
+
+class WaylandTest(WaylandCase):
+    def test_the_game_runs_maximised_without_hotkeys_and_closes_on_the_answer(self):
+        state = self.maximised_game()
+        self.assertEqual(state["is_visible"], {"ok": True, "value": True})
+        monitor = state["current_monitor"]["value"]
+        self.assertEqual((monitor["size"]["width"], monitor["size"]["height"]), (1280, 720))
+        outer = state["outer_size"]["value"]
+        self.assertGreaterEqual(outer["width"], state["inner_width"])
+        self.assertLessEqual(outer["width"], 1280)
+        # No program may grab keys here: each hotkey says so, once.
+        wait_for(lambda: 'hotkey "alt+a"' in self.client.stderr(), timeout=40,
+                 what="the hotkey failures")
+        stderr = self.client.stderr()
+        for key in ("escape", "f11", "alt+a"):
+            self.assertEqual(stderr.count(f'failed to register hotkey "{key}"'), 1, stderr)
+        self.assertNotIn("fatal error", stderr)
+
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "关闭游戏")
+        self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
+
+    def test_declining_to_close_minimises_where_no_tray_shows_the_icon(self):
+        self.maximised_game()
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "最小化到系统托盘")
+        wait_for(lambda: not self.desktop.press(self.client.proc.pid, "请确认"),
+                 what="the question to close")
+        # Not hidden, which nothing could undo without a tray icon: the page runs on, and its
+        # window is still one the desktop can bring back.
+        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
+        later = self.window_state(lambda r: r["seq"] > seq + 2, "the page running on")
+        self.assertEqual(later["is_visible"], {"ok": True, "value": True})
+        self.assertIsNone(self.client.proc.poll())
 
 
 def run_suite(tests):

@@ -4,13 +4,17 @@ Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_P
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
 """
 import os
+import queue
 import re
 import signal
+import subprocess
+import threading
 import time
 import unittest
 import urllib.parse
 
-from harness import Client, Desktop, Site, WaylandDesktop, marked_processes, wait_for
+from harness import (HERE, Client, Desktop, Site, WaylandDesktop, marked_processes, stop_process,
+                     wait_for)
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -920,7 +924,8 @@ class WaylandTest(WaylandCase):
         outer = state["outer_size"]["value"]
         self.assertGreaterEqual(outer["width"], state["inner_width"])
         self.assertLessEqual(outer["width"], 1280)
-        # No program may grab keys here: each hotkey says so, once.
+        # No desktop portal offers global shortcuts here: each hotkey says so, once.
+        # (Written once the portal has answered, which the bus starts first.)
         wait_for(lambda: 'hotkey "alt+a"' in self.client.stderr(), timeout=40,
                  what="the hotkey failures")
         stderr = self.client.stderr()
@@ -944,6 +949,59 @@ class WaylandTest(WaylandCase):
         later = self.window_state(lambda r: r["seq"] > seq + 2, "the page running on")
         self.assertEqual(later["is_visible"], {"ok": True, "value": True})
         self.assertIsNone(self.client.proc.poll())
+
+
+class WaylandPortalTest(WaylandCase):
+    """A Wayland desktop whose portal offers global shortcuts (fake_portal.py): the hotkeys are
+    bound there, and its key signals act on the game."""
+
+    def setUp(self):
+        if not BINARY:
+            self.skipTest("VLKS_E2E_CLIENT is not set")
+        self.desktop = WaylandDesktop().start(width=1280, height=720)
+        self.addCleanup(self.desktop.stop)
+        self.portal = subprocess.Popen(
+            ["/usr/bin/python3", "-u", os.path.join(HERE, "fake_portal.py")], env=self.desktop.env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (self.portal.stdin.close(), stop_process(self.portal)))
+        # What it prints, read as it comes: a test waits for a line, never for ever.
+        self.portal_lines = queue.Queue()
+        threading.Thread(target=lambda: [self.portal_lines.put(line.split())
+                                         for line in self.portal.stdout], daemon=True).start()
+        self.assertEqual(self.portal_line(), ["ready"])
+        self.start_site_and_client()
+
+    def portal_line(self):
+        try:
+            return self.portal_lines.get(timeout=40)
+        except queue.Empty:
+            raise AssertionError("the portal said nothing") from None
+
+    def key(self, shortcut):
+        for action in ("press", "release"):
+            self.portal.stdin.write(f"{action} {shortcut}\n")
+            self.portal.stdin.flush()
+
+    def state_after(self, what, predicate):
+        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
+        return self.window_state(lambda r: r["seq"] > seq and predicate(r), what)
+
+    def test_the_portal_binds_the_hotkeys_and_its_keys_act_on_the_game(self):
+        self.maximised_game()
+        self.assertEqual(self.portal_line(), ["bound", "escape=Escape", "f11=F11", "alt+a=ALT+a"])
+        self.key("f11")
+        self.state_after("full screen after F11",
+                         lambda r: r["is_fullscreen"] == {"ok": True, "value": True})
+        self.key("escape")
+        self.state_after("Esc leaving full screen",
+                         lambda r: r["is_fullscreen"] == {"ok": True, "value": False})
+        self.key("alt+a")
+        self.state_after("the boss key hiding the game",
+                         lambda r: r["is_visible"] == {"ok": True, "value": False})
+        self.key("alt+a")
+        self.state_after("the boss key bringing it back",
+                         lambda r: r["is_visible"] == {"ok": True, "value": True})
+        self.assertNotIn("failed to register hotkey", self.client.stderr())
 
 
 def run_suite(tests):

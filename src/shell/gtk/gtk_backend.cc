@@ -39,9 +39,16 @@
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys (nor published
 //      over dbusmenu)
-//  [x] hotkeys: X key grabs on the root window with Caps/Num Lock variants, BadAccess as an
-//      error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
-//      dialogs is open. On Wayland, where no program may grab keys, each one is an error
+//  [x] hotkeys: on X11, key grabs on the root window with Caps/Num Lock variants, BadAccess as
+//      an error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
+//      dialogs is open. On Wayland, the desktop portal's GlobalShortcuts: asked at start; a
+//      hotkey is an error at once where the portal lacks the interface, and one added before
+//      its answer waits for it (given up with a line on standard error if the answer is no);
+//      the hotkeys of one turn of the loop are bound in one session (a change binds the whole
+//      set in a new one), with their combination as the preferred trigger; Activated and
+//      Deactivated as press and release; a binding the desktop turns down is written to
+//      standard error. Esc presses are dropped while one of our dialogs is open, but the
+//      compositor keeps the key from the dialog
 //  [x] message dialogs: title, text, icon, custom buttons (first default), Esc = dismissed;
 //      blocking on the loop thread (nested loop), non-blocking for the loop from tasks; a
 //      task's question still open when the loop ends is answered as dismissed
@@ -62,6 +69,7 @@
 //      and write-checked before the engine gets it
 //  [x] single instance: a name on the session bus from the identifier, serving
 //      org.freedesktop.Application; a later start calls its Activate and ends
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -120,7 +128,15 @@ class GtkBackend final : public Backend {
     loop_.adopt_current_thread();
     loop_.quit_on_termination_signals();
     tray_ = create_tray(sink);
-    hotkeys_ = std::make_unique<Hotkeys>(sink);
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+      hotkeys_ = create_x11_hotkeys(sink);
+    } else {
+      // Said in the same words as a hotkey refused at once, though it comes later.
+      hotkeys_ = create_portal_hotkeys(sink, [this](const Shortcut& shortcut,
+                                                    const std::string& reason) {
+        write_stderr("failed to register hotkey \"" + to_string(shortcut) + "\": " + reason + "\n");
+      });
+    }
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
     return success();
   }

@@ -908,6 +908,11 @@ class WaylandCase(unittest.TestCase):
             lambda r: r["is_maximized"] == {"ok": True, "value": True} and
             1000 < r["inner_width"] <= 1280, "the maximised game window")
 
+    def state_after(self, what, predicate):
+        """The first report after the last one so far that satisfies `predicate`."""
+        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
+        return self.window_state(lambda r: r["seq"] > seq and predicate(r), what)
+
     def ask_to_close(self):
         pid = self.client.proc.pid
         wait_for(lambda: self.desktop.press(pid, TITLE, "Close"), timeout=30,
@@ -982,10 +987,6 @@ class WaylandPortalTest(WaylandCase):
             self.portal.stdin.write(f"{action} {shortcut}\n")
             self.portal.stdin.flush()
 
-    def state_after(self, what, predicate):
-        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
-        return self.window_state(lambda r: r["seq"] > seq and predicate(r), what)
-
     def test_the_portal_binds_the_hotkeys_and_its_keys_act_on_the_game(self):
         self.maximised_game()
         self.assertEqual(self.portal_line(), ["bound", "escape=Escape", "f11=F11", "alt+a=ALT+a"])
@@ -1002,6 +1003,26 @@ class WaylandPortalTest(WaylandCase):
         self.state_after("the boss key bringing it back",
                          lambda r: r["is_visible"] == {"ok": True, "value": True})
         self.assertNotIn("failed to register hotkey", self.client.stderr())
+
+
+class WaylandSniTest(WaylandCase):
+    """A Wayland desktop with a StatusNotifierItem host: the tray icon needs no X display."""
+
+    def start_site_and_client(self):
+        watcher = sni().WatcherProcess(self.desktop, "accept")
+        self.addCleanup(watcher.stop)
+        self.host = sni().Host(self.desktop)
+        self.addCleanup(self.host.close)
+        super().start_site_and_client()
+
+    def test_declining_to_close_hides_and_the_item_brings_it_back(self):
+        self.maximised_game()
+        item = self.host.wait_item()
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "最小化到系统托盘")
+        self.state_after("the hidden game", lambda r: r["is_visible"]["value"] is False)
+        self.host.request(item, "Activate")
+        self.state_after("the game back", lambda r: r["is_visible"]["value"] is True)
 
 
 def run_suite(tests):

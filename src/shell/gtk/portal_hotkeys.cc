@@ -100,7 +100,7 @@ class PortalHotkeys final : public Hotkeys {
     }
     shortcuts_.erase(found);
     std::erase(held_, shortcut);
-    schedule_bind();
+    if (support_ == Support::kOffered) schedule_bind();
     return success();
   }
 

@@ -1,7 +1,7 @@
 """Processes and X11 queries for the end-to-end tests.
 
 A Desktop is a private X server (Xvfb) with a session bus, openbox, an XEmbed tray (trayer) and a
-notification daemon (dunst). A Client is the real velkaris program with its own profile folders,
+notification daemon (dunst); a WaylandDesktop is a headless weston with a session bus and no X. A Client is the real velkaris program with its own profile folders,
 talking to the demo site. Everything is started here and stopped by its own PID (the client by
 its process group, which holds its web-engine processes too).
 """
@@ -268,6 +268,65 @@ class Desktop:
         width = int(re.search(r"Width: (\d+)", out).group(1))
         height = int(re.search(r"Height: (\d+)", out).group(1))
         return width, height
+
+
+class WaylandDesktop:
+    """A pure Wayland session: a headless weston with its desktop shell and a session bus, and no
+    X display at all. Nothing on it can be clicked or typed: the tests read what the pages
+    report and drive the client's own windows through the accessibility bus (atspi_press.py)."""
+
+    SOCKET = "vlks-wayland"
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="vlks-e2e-wayland-")
+        self.procs = []
+        self.env = None
+
+    def start(self, width=1280, height=720):
+        runtime_dir = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime_dir, mode=0o700)
+        env = dict(os.environ)
+        env.update(dict([RUN_MARK.split("=", 1)]))
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
+                    "GDK_BACKEND", "NO_AT_BRIDGE"):
+            env.pop(key, None)
+        env.update({
+            "XDG_RUNTIME_DIR": runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "GSETTINGS_BACKEND": "memory",
+            "LANG": "C.UTF-8",
+        })
+        self.procs.append(subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+             f"--width={width}", f"--height={height}", "--idle-time=0", "--no-config",
+             f"--log={os.path.join(self.tmp, 'weston.log')}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: os.path.exists(os.path.join(runtime_dir, self.SOCKET)), what="weston")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data")),
+                               text=True)
+        self.procs.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        bus.stdout.close()
+        env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env = env
+        return self
+
+    def press(self, pid, window, button=None):
+        """Presses the button named `button` in the window named `window` of process `pid`
+        through the accessibility bus; without a button, only looks for the window. True once
+        done."""
+        argv = ["/usr/bin/python3", os.path.join(HERE, "atspi_press.py"), str(pid), window]
+        result = subprocess.run(argv + ([button] if button else []), env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.returncode == 0
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+        self.procs.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class Site:

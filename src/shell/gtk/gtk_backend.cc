@@ -1,4 +1,5 @@
-// The Linux desktop backend: GTK 3 + WebKitGTK 4.1 on X11.
+// The Linux desktop backend: GTK 3 + WebKitGTK 4.1 on X11, or natively on Wayland where there is
+// no X display.
 //
 // What it supports:
 //  [x] window: created hidden at its logical size; not resizable / not maximisable through
@@ -10,7 +11,9 @@
 //      minimise and back,
 //      full screen, title, visibility, bring to the foreground (visible, not minimised, not
 //      active only), window state for pages, web view bounds; each operation's requests reach
-//      the X server before it returns
+//      the X server before it returns. On Wayland the compositor places the windows: a move
+//      is an error (a window cannot place itself there), the position is not kept across
+//      hide, and the outer size is the window's own (GTK draws its frame)
 //  [x] window events: close requests go to the application (destroyed is reported by the
 //      runtime); focus, move and resize are reported. File drops are not.
 //  [x] web view: persistent profile in $XDG_DATA_HOME/<identifier>, cache in
@@ -26,19 +29,26 @@
 //      event-loop thread; anything else under the scheme is 404
 //  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
 //      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
-//      right clicks, menu over dbusmenu; the first icon only), else an XEmbed GtkStatusIcon
-//      with press/release of left, right, middle; menu popped up on the right-button press
-//      (and the left one when asked); tooltip; icon. Follows the watcher and its host as they
-//      come and go; a watcher that refuses or does not answer, or a lost bus, leaves the
-//      XEmbed icon. No enter/move/leave events (neither reports them). Shown only once a
-//      watcher's host has the item or a tray host has embedded the icon, which the
-//      application can ask.
+//      right clicks, menu over dbusmenu; the first icon only), else (on X11 only) an XEmbed
+//      GtkStatusIcon with press/release of left, right, middle; menu popped up on the
+//      right-button press (and the left one when asked); tooltip; icon. Follows the watcher
+//      and its host as they come and go; a watcher that refuses or does not answer, or a lost
+//      bus, leaves the XEmbed icon (on Wayland: no icon, and the menu is the host's to draw).
+//      No enter/move/leave events (neither reports them). Shown only once a watcher's host
+//      has the item or a tray host has embedded the icon, which the application can ask.
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys (nor published
 //      over dbusmenu)
-//  [x] hotkeys: X key grabs on the root window with Caps/Num Lock variants, BadAccess as an
-//      error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
-//      dialogs is open
+//  [x] hotkeys: on X11, key grabs on the root window with Caps/Num Lock variants, BadAccess as
+//      an error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
+//      dialogs is open. On Wayland, the desktop portal's GlobalShortcuts: asked at start; a
+//      hotkey is an error at once where the portal lacks the interface, and one added before
+//      its answer waits for it (given up with a line on standard error if the answer is no);
+//      the hotkeys of one turn of the loop are bound in one session (a change binds the whole
+//      set in a new one), with their combination as the preferred trigger; Activated and
+//      Deactivated as press and release; a binding the desktop turns down is written to
+//      standard error. Esc presses are dropped while one of our dialogs is open, but the
+//      compositor keeps the key from the dialog
 //  [x] message dialogs: title, text, icon, custom buttons (first default), Esc = dismissed;
 //      blocking on the loop thread (nested loop), non-blocking for the loop from tasks; a
 //      task's question still open when the loop ends is answered as dismissed
@@ -62,6 +72,7 @@
 //      and write-checked before the engine gets it
 //  [x] single instance: a name on the session bus from the identifier, serving
 //      org.freedesktop.Application; a later start calls its Activate and ends
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -104,10 +115,14 @@ class GtkBackend final : public Backend {
 
   Result<void> init(EventSink& sink, const Context& context) override {
     sink_ = &sink;
-    // X11 only: hotkeys and the XEmbed tray have no Wayland counterpart in GTK 3.
-    gdk_set_allowed_backends("x11");
+    // An X display first where there is one: the hotkeys' key grabs and the XEmbed tray work
+    // there only (a Wayland session with XWayland sets DISPLAY too). Without one, GTK's own
+    // Wayland backend.
+    gdk_set_allowed_backends("x11,wayland");
     if (!gtk_init_check(nullptr, nullptr)) {
-      return make_error("cannot open the X display (is DISPLAY set?)");
+      return make_error(
+          "cannot open a display: neither an X display (DISPLAY) nor a Wayland one "
+          "(WAYLAND_DISPLAY) could be opened");
     }
     g_set_prgname("velkaris");
     app_name_ = context.config.product_name;
@@ -117,7 +132,15 @@ class GtkBackend final : public Backend {
     loop_.adopt_current_thread();
     loop_.quit_on_termination_signals();
     tray_ = create_tray(sink);
-    hotkeys_ = std::make_unique<Hotkeys>(sink);
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+      hotkeys_ = create_x11_hotkeys(sink);
+    } else {
+      // Said in the same words as a hotkey refused at once, though it comes later.
+      hotkeys_ = create_portal_hotkeys(sink, [this](const Shortcut& shortcut,
+                                                    const std::string& reason) {
+        write_stderr("failed to register hotkey \"" + to_string(shortcut) + "\": " + reason + "\n");
+      });
+    }
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
     notifications_ = std::make_unique<Notifications>(sink, app_name_);
     return success();

@@ -4,7 +4,8 @@
 //  [x] window: created hidden at its logical size scaled for its monitor, at the system's
 //      default place; without thick frame and maximise box while not resizable / not
 //      maximisable (double clicks on the title bar respect that); dark title bar (DWM
-//      immersive dark mode); per-monitor DPI awareness (v2) set at run time; window icon
+//      immersive dark mode); per-monitor DPI awareness (v2) from the manifest, set at run time
+//      where the system did not understand it; window icon
 //  [x] window operations: in physical pixels: monitor, outer size with the frame, move, show
 //      (a minimised window stays minimised; a maximise asked for while hidden waits for the
 //      show), hide (SW_HIDE: off the screen and out of the taskbar), maximise, unmaximise,
@@ -91,7 +92,7 @@ class Win32Backend final : public Backend {
 
   Result<void> init(EventSink& sink, const Context&) override {
     sink_ = &sink;
-    // Before any window exists; the manifest deliberately says nothing about DPI.
+    // Before any window exists, for systems that did not understand the manifest's setting.
     enable_per_monitor_dpi_awareness();
     // WebView2 wants a single-threaded apartment on the UI thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -631,12 +631,14 @@ struct WebView : Object {
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
     if (name == L"dialog") {
-      // A message dialog; while it is open the page makes another call and loads a file of
-      // the local origin.
-      send(source,
-           L"{\"id\":30,\"cmd\":\"dialog|message\",\"args\":{\"message\":\"Replay saved\","
-           L"\"title\":\"Replays\"}}");
-      after(1500, [this] {
+      // Once the client has settled (its start-up hooks run and done), a message dialog; while
+      // it is open the page makes another call and loads a file of the local origin.
+      after(1000, [this] {
+        send(source,
+             L"{\"id\":30,\"cmd\":\"dialog|message\",\"args\":{\"message\":\"Replay saved\","
+             L"\"title\":\"Replays\"}}");
+      });
+      after(2500, [this] {
         send(source, std::wstring(L"{\"id\":31,") + kTitle);
         request(L"http://velkaris.localhost/main.js");
       });

@@ -550,7 +550,7 @@ def webview_dialog_outside_handlers():
     try:
         dialog = find_window("^Replays$", timeout=30)
         assert dialog, calls()
-        # The stand-in runtime's script (fake_webview2_loader.cc, play) goes on 1.5 s later.
+        # The stand-in runtime's script (fake_webview2_loader.cc, play) goes on meanwhile.
         assert wait_for(lambda: "deferral completed for http://velkaris.localhost/main.js\n"
                         in calls()), calls()
         text = calls()

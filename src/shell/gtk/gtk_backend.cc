@@ -62,7 +62,8 @@
 //      reported
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
-//  [x] developer tools: the WebKit inspector, opened and closed per web view
+//  [x] developer tools: the WebKit inspector, opened and closed per web view; in a build without
+//      them (WindowConfig::devtools) no Inspect item and no Ctrl+Shift+I (enable-developer-extras)
 //  [x] programs: started from PATH without a shell, not waited for; addresses opened with
 //      xdg-open
 //  [x] tasks: a pool of worker threads; tasks posted to the event loop run after what it has

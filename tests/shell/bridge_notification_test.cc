@@ -126,7 +126,8 @@ TEST_F(BridgeNotificationTest, BadActionTypesRegisterNothing) {
 
   // A page cannot make the host keep types without bound.
   json many = json::array();
-  for (int i = 0; i < 999; ++i) many.push_back({{"id", "t" + std::to_string(i)}});
+  for (int i = 0; i < 999; ++i)
+    many.push_back({{"id", std::string("t").append(std::to_string(i))}});
   ASSERT_TRUE(call("notification|register_action_types", {{"types", many}}).ok());
   EXPECT_EQ(
       call("notification|register_action_types", {{"types", {{{"id", "one"}}, {{"id", "two"}}}}})

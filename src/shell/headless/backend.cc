@@ -9,7 +9,7 @@
 //   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write,
 //   window.info, monitor.list, monitor.primary, cursor.position, window.unmaximize,
 //   webview.bounds, webview.toggle_devtools, dialog.file, shortcut.unregister,
-//   notification.show, notification.close, path.base_directory.
+//   notification.show, notification.close, path.base_directory, image.decode.
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
 // order checks. The window operations are in window.cc.
 //
@@ -32,6 +32,8 @@
 //  [x] message dialogs: answered from a script; callbacks while open
 //  [x] file dialogs: answered from a script, cancelled when none is left
 //  [x] notifications: recorded, closable
+//  [x] images: decoded from data the test registered, the declared size checked before the
+//      pixels are made
 //  [x] monitors and cursor: one monitor (set by the test), a cursor position
 //  [x] developer tools: a toggled flag
 //  [x] programs: recorded, never run; the default handler is xdg-open
@@ -364,7 +366,7 @@ class HeadlessBackend final : public Backend {
   Result<std::filesystem::path> base_directory(BaseDirectory directory) override {
     std::lock_guard lock(state_->mutex);
     if (auto failure = state_->record_call("path.base_directory", "")) return *failure;
-    const std::filesystem::path home = "/home/player";
+    const std::filesystem::path home = state_->home;
     switch (directory) {
       case BaseDirectory::kHome:
         return home;
@@ -397,6 +399,29 @@ class HeadlessBackend final : public Backend {
         return home / "Videos";
     }
     return make_error("unknown base folder");
+  }
+
+  Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                             const ImageSizeCheck& check_size) override {
+    const std::string_view data(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    Image image;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (auto failure = state_->record_call("image.decode", image_format_name(format))) {
+        return *failure;
+      }
+      auto it = state_->encoded_images.find(data);
+      if (it == state_->encoded_images.end()) {
+        return make_error("the " + std::string(image_format_name(format)) +
+                          " data cannot be decoded: it is damaged");
+      }
+      image = it->second;
+    }
+    VELKARIS_TRY(check_size(image.width, image.height));
+    if (image.rgba.empty()) image.rgba.assign(std::size_t{image.width} * image.height * 4, '\x80');
+    std::lock_guard lock(state_->mutex);
+    ++state_->decoded_images;
+    return image;
   }
 
  private:

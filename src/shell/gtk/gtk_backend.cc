@@ -47,6 +47,9 @@
 //      extension
 //  [x] notifications: the freedesktop notification service on the session bus, asynchronous
 //      (an answer within 3 s or an error); title, body, icon name; closing by id
+//  [x] images: PNG, JPEG, ICO and BMP through GdkPixbuf's loader for that format only; the
+//      declared size is checked in size-prepared and a refused one stops the loader before it
+//      allocates pixels
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
 //  [x] developer tools: the WebKit inspector, opened and closed per web view
@@ -74,6 +77,7 @@
 #include "shell/gtk/monitors.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/gtk/pixbuf.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window.h"
@@ -172,6 +176,11 @@ class GtkBackend final : public Backend {
     gtk::show_notification(app_name_, notification, std::move(shown));
   }
   Result<void> close_notification(std::uint32_t id) override { return gtk::close_notification(id); }
+
+  Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                             const ImageSizeCheck& check_size) override {
+    return gtk::decode_image(format, encoded, check_size);
+  }
 
  private:
   EventSink* sink_ = nullptr;

@@ -72,7 +72,15 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
                                       std::string_view shown_name) {
   const std::string shown(shown_name);
   OpenFile file(open_for_reading(path));
-  if (file.fd() < 0) return make_error("cannot open " + shown + ": " + reason(errno));
+  if (file.fd() < 0) {
+    const int error = errno;
+    // Windows does not open a folder at all ("permission denied"); say what it is instead.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+      return make_error(shown + " is not a regular file");
+    }
+    return make_error("cannot open " + shown + ": " + reason(error));
+  }
   FileStatus status{};
   if (status_of(file.fd(), status) != 0) {
     return make_error("cannot read " + shown + ": " + reason(errno));

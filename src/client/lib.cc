@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/build_options.h"
 #include "client/fault_points.h"
 #include "client/game_window.h"
 #include "client/page_load.h"
@@ -42,6 +43,8 @@ shell::WindowConfig game_window_config(url::Url start_url) {
       .drag_drop_handled_by_host = true,
       .zoom_hotkeys = false,
       .incognito = false,
+      // Developer builds only: a player never reaches the page's developer tools.
+      .devtools = kDeveloperTools,
   };
 }
 

@@ -51,6 +51,9 @@ class EventSink {
   virtual void bridge_call(bridge::BridgeCall call) { (void)call; }
   // Another start of the program handed over to this one (see Backend::claim_instance).
   virtual void second_instance() {}
+  // A notification this backend showed was acted on or went away. Events of notifications
+  // the backend did not show (other programs') are never reported.
+  virtual void notification_event(const NotificationEvent& event) { (void)event; }
   // A request under the local origin (a path such as "/index.html"). Answered at once, on the
   // event-loop thread.
   virtual LocalResponse local_request(std::string_view path) {
@@ -260,7 +263,8 @@ class Backend {
   }
   // Shows a notification. `shown` gets the desktop's id for it, or the error, on the event-loop
   // thread: at once, or later where the desktop answers over IPC, so that a slow or hung
-  // notification service never holds the loop.
+  // notification service never holds the loop. What then becomes of it (an action chosen, the
+  // notification gone) goes to EventSink::notification_event under that id.
   virtual void show_notification(const Notification& notification, NotificationShown shown) {
     (void)notification;
     shown(not_supported("notifications"));

@@ -45,6 +45,10 @@ struct WindowConfig {
   bool drag_drop_handled_by_host = true;  // a file drop becomes a window event, not a page drop
   bool zoom_hotkeys = false;              // Ctrl +/-/wheel page zoom
   bool incognito = false;                 // nothing kept after exit when true
+  // What a player should not reach in a release build: the page's developer tools (F12,
+  // Ctrl+Shift+I, the context menu's Inspect item, webview|toggle_devtools) and the engine's
+  // status bar of link addresses.
+  bool devtools = false;
 };
 
 struct AppConfig {

@@ -1,6 +1,7 @@
 // Events the shell delivers to the application's hooks and handlers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "shell/geometry.h"
@@ -55,6 +56,17 @@ struct TrayIconEvent {
 
 struct MenuEvent {
   std::string id;  // the chosen item's id
+};
+
+// What became of a notification the backend showed: the player chose one of its actions, or it
+// went away.
+struct NotificationEvent {
+  enum class Kind { kActionInvoked, kClosed };
+  enum class CloseReason { kExpired, kDismissed, kClosedByCall, kUndefined };
+  Kind kind = Kind::kActionInvoked;
+  std::uint32_t id = 0;  // as the backend's show_notification answered it
+  std::string action;    // kActionInvoked: a button's id, or "default" for the notification
+  CloseReason reason = CloseReason::kUndefined;  // kClosed only
 };
 
 }  // namespace velkaris::shell

@@ -47,10 +47,19 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
+// A button on a notification. A click on the notification itself is the action "default",
+// which every notification has without listing it.
+struct NotificationAction {
+  std::string id;
+  std::string label;
+};
+
 struct Notification {
   std::string title;
   std::optional<std::string> body;
   std::optional<std::string> icon;  // an icon name of the desktop theme, or a file path
+  // Shown as buttons where the desktop has them; elsewhere left out.
+  std::vector<NotificationAction> actions;
 };
 
 // The base folders the path operations resolve against.

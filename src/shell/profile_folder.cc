@@ -67,9 +67,13 @@ Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder)
   return write_probe(folder / (".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
 }
 
-std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason) {
+std::string folder_text(const std::filesystem::path& folder) {
   const std::u8string utf8 = folder.u8string();
-  const std::string where(utf8.begin(), utf8.end());
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason) {
+  const std::string where = folder_text(folder);
   std::string text = "无法使用游戏数据文件夹：\n" + where + "\n原因：" + std::string(reason) +
                      "\n\nVelkaris 在这个文件夹里保存登录信息和游戏设置。请确认它可以写入、"
                      "磁盘没有满，然后重新启动 Velkaris。\n\n"

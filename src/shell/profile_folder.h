@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "shell/result.h"
 
@@ -12,6 +14,9 @@ namespace velkaris::shell {
 // exit, so the failure has to be found here. The error names the reason, e.g. "Permission
 // denied", "Not a directory", "No space left on device".
 Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder);
+
+// The folder as UTF-8 text, for messages: on Windows a path's native form is UTF-16.
+std::string folder_text(const std::filesystem::path& folder);
 
 // The player's message for a profile folder that cannot be used: Chinese, with English beside.
 std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason);

@@ -5,6 +5,7 @@
 
 #include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
+#include "shell/profile_folder.h"
 
 namespace velkaris::shell {
 
@@ -224,9 +225,8 @@ void Runtime::end_for_unusable_profile(const std::filesystem::path& folder,
   dialog.ok_label = "退出";
   // Without a dialog the line on standard error still says it.
   (void)backend_->show_message_dialog(dialog);
-  const std::u8string utf8 = folder.u8string();
-  fatal_platform("Failed to setup app: the profile folder " +
-                 std::string(utf8.begin(), utf8.end()) + " cannot be used: " + std::string(reason));
+  fatal_platform("Failed to setup app: the profile folder " + folder_text(folder) +
+                 " cannot be used: " + std::string(reason));
 }
 
 void Runtime::page_load(std::string_view webview_label, const PageLoadEvent& event) {
@@ -308,6 +308,10 @@ void Runtime::bridge_call(bridge::BridgeCall call) {
     if (!self->has_window(call.window_label)) return;
     self->bridge_host_.handle(call);
   });
+}
+
+void Runtime::notification_event(const NotificationEvent& event) {
+  post([self = shared_from_this(), event] { self->bridge_host_.notification_event(event); });
 }
 
 LocalResponse Runtime::local_request(std::string_view path) { return local_files_.serve(path); }

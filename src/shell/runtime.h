@@ -96,6 +96,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   void menu_event(const MenuEvent& event) override;
   void shortcut_event(const Shortcut& shortcut, ShortcutState state) override;
   void bridge_call(bridge::BridgeCall call) override;
+  void notification_event(const NotificationEvent& event) override;
   LocalResponse local_request(std::string_view path) override;
 
  private:

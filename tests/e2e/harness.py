@@ -1,7 +1,7 @@
 """Processes and X11 queries for the end-to-end tests.
 
 A Desktop is a private X server (Xvfb) with a session bus, openbox, an XEmbed tray (trayer) and a
-notification daemon (dunst). A Client is the real velkaris program with its own profile folders,
+notification daemon (dunst); a WaylandDesktop is a headless weston with a session bus and no X. A Client is the real velkaris program with its own profile folders,
 talking to the demo site. Everything is started here and stopped by its own PID (the client by
 its process group, which holds its web-engine processes too).
 """
@@ -80,6 +80,20 @@ def marked_processes():
     return found
 
 
+def finish(tests_run, failed, skipped):
+    """Prints the run's outcome and gives its exit status. A process of this run left alive
+    counts as one more failure: a client that does not end is a fault the player would see."""
+    time.sleep(0.5)
+    left = marked_processes()
+    if left:
+        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
+              sep="\n")
+    passed = tests_run - failed - skipped
+    failed += 1 if left else 0
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
 def group_alive(pgid):
     try:
         os.killpg(pgid, 0)
@@ -96,8 +110,10 @@ class Desktop:
         self.env = None
 
     def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
-        """notifications: "dunst", or "hung" (the service's name is taken, its calls never
-        answered: the bus starts a program for it that never claims the name)."""
+        """notifications: "dunst", "hung" (the service's name is taken, its calls never
+        answered: the bus starts a program for it that never claims the name), "test" (none is
+        started: the test starts its own, notification_service.py), or None (no service at all,
+        and none the bus could start)."""
         read_fd, write_fd = os.pipe()
         marked = dict(os.environ)
         marked.update(dict([RUN_MARK.split("=", 1)]))
@@ -128,6 +144,17 @@ class Desktop:
             "LANG": "C.UTF-8",
         })
         bus_env = dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data"))
+        bus_config = ["--session"]
+        if notifications is None:
+            # A session bus that starts no services: the system's own service files would have
+            # it start dunst on the first call.
+            config = os.path.join(self.tmp, "bus.conf")
+            with open(config, "w") as f:
+                f.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                        "<auth>EXTERNAL</auth><policy context='default'>"
+                        "<allow send_destination='*' eavesdrop='true'/>"
+                        "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>")
+            bus_config = ["--config-file", config]
         if notifications == "hung":
             services = os.path.join(bus_env["XDG_DATA_HOME"], "dbus-1", "services")
             os.makedirs(services)
@@ -136,7 +163,7 @@ class Desktop:
             with open(os.path.join(services, "hung-notifications.service"), "w") as f:
                 f.write("[D-BUS Service]\nName=org.freedesktop.Notifications\n"
                         f"Exec=/bin/sh -c 'echo $$ >{pid_file}; exec sleep 600'\n")
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        bus = subprocess.Popen(["dbus-daemon", *bus_config, "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=bus_env,
                                text=True)
         self.procs.append(bus)
@@ -241,6 +268,65 @@ class Desktop:
         width = int(re.search(r"Width: (\d+)", out).group(1))
         height = int(re.search(r"Height: (\d+)", out).group(1))
         return width, height
+
+
+class WaylandDesktop:
+    """A pure Wayland session: a headless weston with its desktop shell and a session bus, and no
+    X display at all. Nothing on it can be clicked or typed: the tests read what the pages
+    report and drive the client's own windows through the accessibility bus (atspi_press.py)."""
+
+    SOCKET = "vlks-wayland"
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="vlks-e2e-wayland-")
+        self.procs = []
+        self.env = None
+
+    def start(self, width=1280, height=720):
+        runtime_dir = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime_dir, mode=0o700)
+        env = dict(os.environ)
+        env.update(dict([RUN_MARK.split("=", 1)]))
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
+                    "GDK_BACKEND", "NO_AT_BRIDGE"):
+            env.pop(key, None)
+        env.update({
+            "XDG_RUNTIME_DIR": runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "GSETTINGS_BACKEND": "memory",
+            "LANG": "C.UTF-8",
+        })
+        self.procs.append(subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+             f"--width={width}", f"--height={height}", "--idle-time=0", "--no-config",
+             f"--log={os.path.join(self.tmp, 'weston.log')}"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for(lambda: os.path.exists(os.path.join(runtime_dir, self.SOCKET)), what="weston")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=dict(env, XDG_DATA_HOME=os.path.join(self.tmp, "bus-data")),
+                               text=True)
+        self.procs.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        bus.stdout.close()
+        env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env = env
+        return self
+
+    def press(self, pid, window, button=None):
+        """Presses the button named `button` in the window named `window` of process `pid`
+        through the accessibility bus; without a button, only looks for the window. True once
+        done."""
+        argv = ["/usr/bin/python3", os.path.join(HERE, "atspi_press.py"), str(pid), window]
+        result = subprocess.run(argv + ([button] if button else []), env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.returncode == 0
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+        self.procs.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class Site:

@@ -1,17 +1,23 @@
-"""End-to-end tests of the velkaris client on a real X desktop.
+"""End-to-end tests of the velkaris client on a real X desktop (and on a headless Wayland one).
 
 Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_PORT) and
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
 """
 import base64
+import json
 import os
+import queue
 import re
 import signal
+import subprocess
+import sys
+import threading
 import time
 import unittest
 import urllib.parse
 
-from harness import Client, Desktop, Site, marked_processes, wait_for
+from harness import (HERE, Client, Desktop, Site, WaylandDesktop, finish, marked_processes,
+                     stop_process, wait_for)
 
 PORT = int(os.environ.get("VLKS_E2E_PORT", "18765"))
 BINARY = os.environ.get("VLKS_E2E_CLIENT", "")
@@ -155,6 +161,8 @@ class GamePageTest(ClientTest):
         screen_width, screen_height = self.desktop.screen_size()
         self.assertGreater(width, screen_width * 0.9)
         self.assertGreater(height, screen_height * 0.8)
+        # A start with a tray host, the login page and the game page: nothing to report.
+        self.assertNotRegex(self.client.stderr(), "CRITICAL|WARNING")
 
     def test_hotkeys_act_while_another_program_has_the_focus(self):
         self.enter_game()
@@ -194,6 +202,33 @@ class GamePageTest(ClientTest):
         self.desktop.key("alt+a")
         time.sleep(1)
         self.assertTrue(self.visible())
+
+
+class TakenHotkeyTest(ClientTest):
+    """Another program holds Esc: that one key is lost, the other two work."""
+
+    def setUp(self):
+        super().setUp()
+        holder = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "hold_key.py"),
+                                   "Escape"], env=self.desktop.env, stdout=subprocess.PIPE,
+                                  text=True)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+
+    def test_one_taken_hotkey_leaves_the_others_working(self):
+        self.enter_game()
+        lines = [line for line in self.client.stderr().splitlines() if "hotkey" in line]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("escape", lines[0].lower())
+        other = self.other_window()
+        self.desktop.key("F11")
+        wait_for(self.fullscreen, what="full screen after F11")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(other))
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.desktop.key("alt+a")
+        self.wait_visible(True)
+        self.assertIsNone(self.client.proc.poll())
 
 
 class CloseTest(ClientTest):
@@ -247,6 +282,28 @@ class NoTrayHostTest(ClientTest):
         self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
         wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
                  what="the window back from the taskbar")
+
+
+class NoTrayHostGamePageTest(ClientTest):
+    tray_host = False
+    ask_to_close = CloseTest.ask_to_close
+
+    def test_minimise_to_tray_minimises_the_game_and_the_boss_key_still_works(self):
+        self.enter_game()
+        dialog = self.ask_to_close()
+        wait_for(lambda: self.desktop.active_window() == dialog, what="the focused question")
+        self.desktop.key("Escape")
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.wm_state(self.window),
+                 what="the minimised game window")
+        self.assertIsNone(self.client.proc.poll())
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in self.desktop.wm_state(self.window),
+                 what="the game back from the taskbar")
+        # Hiding with the boss key is the player's own choice, and the same key undoes it.
+        self.desktop.key("alt+a")
+        self.wait_visible(False)
+        self.desktop.key("alt+a")
+        self.wait_visible(True)
 
 
 class TrayTest(ClientTest):
@@ -607,6 +664,25 @@ class EngineCrashTest(ClientTest):
         wait_for(lambda: self.site.requests(LOGIN) == 4, what="the reload the player asked for")
 
 
+class NetworkProcessCrashTest(ClientTest):
+    def test_the_game_plays_on_when_the_network_process_dies(self):
+        self.enter_game()
+        loads = self.site.requests(GAME)
+        network = wait_for(lambda: {pid for pid, command in marked_processes().items()
+                                    if "WebKitNetworkProcess" in command},
+                           what="the network process")
+        for pid in network:
+            os.kill(pid, signal.SIGKILL)
+        # The engine starts a new one for the page's next request.
+        before = self.site.state()["heartbeats"]
+        wait_for(lambda: self.site.state()["heartbeats"] > before + 1, timeout=20,
+                 what="heartbeats after the network process died")
+        self.tray_menu(REFRESH)
+        wait_for(lambda: self.site.requests(GAME) > loads, what="the reload")
+        self.assertIsNone(self.client.proc.poll())
+        self.assertEqual(self.desktop.title(self.window), TITLE)
+
+
 class BridgeTest(ClientTest):
     """The host bridge as pages of the game site, of another origin and of frames see it."""
     scenario = None
@@ -784,22 +860,37 @@ class RejectedInputTest(BridgeTest):
         self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
 
 
-class HungNotificationServiceTest(BridgeTest):
+class NotificationServiceFaultTest(BridgeTest):
+    """Five notifications and a title read from a page while the desktop's notification service
+    is at fault: the notifications fail with a clear error, nothing else waits for them."""
     scenario = f"{T}hung_notifications.html"
-    notifications = "hung"
 
-    def test_a_hung_service_costs_only_the_notifications(self):
+    def check_the_page_report(self):
         report = wait_for(lambda: self.site.reports(T + "hung_notifications.html"), timeout=30,
                           what="the page's report")[-1]
-        # Asked while five notifications waited on the service: answered first.
-        self.assertEqual(report["order"][0], "title", report)
         self.assertEqual(report["title"], {"ok": True, "value": "Velkaris"})
         self.assertEqual(len(report["notifications"]), 5)
         for result in report["notifications"]:
             self.assertIs(result.get("ok"), False, result)
             self.assertIn("notification service", result["error"])
         self.assertIsNone(self.client.proc.poll())
+        return report
 
+
+class HungNotificationServiceTest(NotificationServiceFaultTest):
+    notifications = "hung"
+
+    def test_a_hung_service_costs_only_the_notifications(self):
+        report = self.check_the_page_report()
+        # Asked while five notifications waited on the service: answered first.
+        self.assertEqual(report["order"][0], "title", report)
+
+
+class AbsentNotificationServiceTest(NotificationServiceFaultTest):
+    notifications = None
+
+    def test_without_a_service_notifications_fail_and_the_game_plays_on(self):
+        self.check_the_page_report()
 
 class PageDialogsTest(BridgeTest):
     scenario = "/vlks/dialogs.php"
@@ -865,6 +956,234 @@ class FallbackPageTest(BridgeTest):
         # The reply appears under the form.
         wait_for(lambda: self.region(height * 2 // 5, height - 10) != below_form,
                  what="the greet reply")
+
+
+# --- Notification actions ---
+class NotificationActionsTest(BridgeTest):
+    """A page's notifications with buttons, on a desktop whose notification service
+    (notification_service.py) acts on each one at once: it chooses its last button, or clicks
+    it, then the player dismisses it."""
+    scenario = f"{T}notification_actions.html"
+    notifications = "test"  # the test's own service, started before the client
+    act_after_ms = 500
+
+    def start_client(self):
+        if not hasattr(self, "service"):
+            self.record = os.path.join(self.desktop.tmp, "notifications.jsonl")
+            self.service = subprocess.Popen(
+                [sys.executable, "-u", os.path.join(os.path.dirname(__file__),
+                                                    "notification_service.py"),
+                 self.record, str(self.act_after_ms)],
+                env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+            self.addCleanup(lambda: (stop_process(self.service), self.service.stdout.close()))
+            self.assertEqual(self.service.stdout.readline().strip(), "ready")
+        super().start_client()
+
+    def shown(self):
+        with open(self.record, encoding="utf-8") as record:
+            return [json.loads(line) for line in record]
+
+    def page_report(self, mode):
+        return wait_for(lambda: [r for r in self.site.reports(T + "notification_actions.html")
+                                 if r.get("mode") == mode and "received" in r],
+                        timeout=30, what=f"the page's report ({mode or 'actions'})")[-1]
+
+    def test_buttons_clicks_and_closes_reach_the_page_that_showed_them(self):
+        report = self.page_report("")
+        self.assertEqual(report["invite"], {"ok": True, "value": 1}, report)
+        self.assertEqual(report["web"]["id"], 2, report)
+        # The buttons of the page's action type, after the click on the notification itself.
+        shown = self.shown()
+        self.assertEqual([(n["app"], n["summary"], n["actions"]) for n in shown], [
+            ("Velkaris", "组队邀请", ["default", "打开", "accept", "接受", "decline", "拒绝"]),
+            ("Velkaris", "副本开始", ["default", "打开"])])
+        # Each notification's own events, in order; another program's (ids from 1001) none.
+        received = report["received"]
+        self.assertEqual([e for e in received if e["id"] == 1], [
+            {"event": "actionPerformed", "actionId": "decline", "id": 1, "title": "组队邀请",
+             "actionTypeId": "invite"},
+            {"event": "closed", "reason": "dismissed", "id": 1}])
+        self.assertEqual([e for e in received if e["id"] == 2], [
+            {"event": "actionPerformed", "actionId": "default", "id": 2, "title": "副本开始",
+             "actionTypeId": None},
+            {"event": "closed", "reason": "dismissed", "id": 2}])
+        self.assertEqual(len(received), 4, received)
+        # The page's Notification object heard its click and its end.
+        self.assertEqual((report["web"]["clicked"], report["web"]["closed"]), (True, True))
+        self.assertIsNone(self.client.proc.poll())
+
+
+class NotificationOfAPageGoneTest(NotificationActionsTest):
+    """The page shows a notification and goes on at once to the next page, which listens
+    before the player acts on it."""
+    scenario = f"{T}notification_actions.html?leave"
+    act_after_ms = 3000
+
+    def test_the_next_page_hears_nothing_of_it(self):
+        successor = self.page_report("successor")
+        left = [r for r in self.site.reports(T + "notification_actions.html")
+                if r.get("mode") == "leave"][-1]
+        self.assertEqual(left["invite"], {"ok": True, "value": 1})
+        # The service did act on it while the next page listened.
+        self.assertEqual(len(self.shown()), 1)
+        self.assertEqual(successor["received"], [])
+
+    test_buttons_clicks_and_closes_reach_the_page_that_showed_them = None
+
+
+# Pure Wayland session: weston without X, nothing on it to click or type.
+WINDOW_STATE = T + "window_state.html"
+
+
+class WaylandCase(unittest.TestCase):
+    """The client on a Wayland desktop with no X display. Its game page (a page of the suite's)
+    reports what it knows of the window; the close question is answered through the
+    accessibility bus, as a screen reader would."""
+
+    def setUp(self):
+        if not BINARY:
+            self.skipTest("VLKS_E2E_CLIENT is not set")
+        self.desktop = WaylandDesktop().start(width=1280, height=720)
+        self.addCleanup(self.desktop.stop)
+        self.start_site_and_client()
+
+    def start_site_and_client(self):
+        self.site = Site(PORT).start()
+        self.addCleanup(self.site.stop)
+        self.site.send_client_to(WINDOW_STATE + "?is_client=1&domain=s12")
+        self.client = Client(self.desktop, BINARY)
+        self.addCleanup(self.client.remove_profile)
+        self.client.start()
+        self.addCleanup(self.client.stop)
+
+    def window_state(self, predicate, what):
+        def find():
+            return next((r for r in reversed(self.site.reports(WINDOW_STATE)) if predicate(r)),
+                        None)
+        return wait_for(find, timeout=40, what=what)
+
+    def maximised_game(self):
+        wait_for(lambda: self.site.requests(LOGIN) >= 1, what="the login page")
+        return self.window_state(
+            # (While the compositor maximises it, the page may see the frame's shadow too.)
+            lambda r: r["is_maximized"] == {"ok": True, "value": True} and
+            1000 < r["inner_width"] <= 1280, "the maximised game window")
+
+    def state_after(self, what, predicate):
+        """The first report after the last one so far that satisfies `predicate`."""
+        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
+        return self.window_state(lambda r: r["seq"] > seq and predicate(r), what)
+
+    def ask_to_close(self):
+        pid = self.client.proc.pid
+        wait_for(lambda: self.desktop.press(pid, TITLE, "Close"), timeout=30,
+                 what="the window's own close button")
+        wait_for(lambda: self.desktop.press(pid, "请确认"), what="the close question")
+
+
+class WaylandTest(WaylandCase):
+    def test_the_game_runs_maximised_without_hotkeys_and_closes_on_the_answer(self):
+        state = self.maximised_game()
+        self.assertEqual(state["is_visible"], {"ok": True, "value": True})
+        monitor = state["current_monitor"]["value"]
+        self.assertEqual((monitor["size"]["width"], monitor["size"]["height"]), (1280, 720))
+        outer = state["outer_size"]["value"]
+        self.assertGreaterEqual(outer["width"], state["inner_width"])
+        self.assertLessEqual(outer["width"], 1280)
+        # No desktop portal offers global shortcuts here: each hotkey says so, once.
+        # (Written once the portal has answered, which the bus starts first.)
+        wait_for(lambda: 'hotkey "alt+a"' in self.client.stderr(), timeout=40,
+                 what="the hotkey failures")
+        stderr = self.client.stderr()
+        for key in ("escape", "f11", "alt+a"):
+            self.assertEqual(stderr.count(f'failed to register hotkey "{key}"'), 1, stderr)
+        self.assertNotIn("fatal error", stderr)
+
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "关闭游戏")
+        self.assertEqual(self.client.wait_exit(), 0, self.client.stderr())
+
+    def test_declining_to_close_minimises_where_no_tray_shows_the_icon(self):
+        self.maximised_game()
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "最小化到系统托盘")
+        wait_for(lambda: not self.desktop.press(self.client.proc.pid, "请确认"),
+                 what="the question to close")
+        # Not hidden, which nothing could undo without a tray icon: the page runs on, and its
+        # window is still one the desktop can bring back.
+        seq = self.site.reports(WINDOW_STATE)[-1]["seq"]
+        later = self.window_state(lambda r: r["seq"] > seq + 2, "the page running on")
+        self.assertEqual(later["is_visible"], {"ok": True, "value": True})
+        self.assertIsNone(self.client.proc.poll())
+
+
+class WaylandPortalTest(WaylandCase):
+    """A Wayland desktop whose portal offers global shortcuts (fake_portal.py): the hotkeys are
+    bound there, and its key signals act on the game."""
+
+    def setUp(self):
+        if not BINARY:
+            self.skipTest("VLKS_E2E_CLIENT is not set")
+        self.desktop = WaylandDesktop().start(width=1280, height=720)
+        self.addCleanup(self.desktop.stop)
+        self.portal = subprocess.Popen(
+            ["/usr/bin/python3", "-u", os.path.join(HERE, "fake_portal.py")], env=self.desktop.env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (self.portal.stdin.close(), stop_process(self.portal)))
+        # What it prints, read as it comes: a test waits for a line, never for ever.
+        self.portal_lines = queue.Queue()
+        threading.Thread(target=lambda: [self.portal_lines.put(line.split())
+                                         for line in self.portal.stdout], daemon=True).start()
+        self.assertEqual(self.portal_line(), ["ready"])
+        self.start_site_and_client()
+
+    def portal_line(self):
+        try:
+            return self.portal_lines.get(timeout=40)
+        except queue.Empty:
+            raise AssertionError("the portal said nothing") from None
+
+    def key(self, shortcut):
+        for action in ("press", "release"):
+            self.portal.stdin.write(f"{action} {shortcut}\n")
+            self.portal.stdin.flush()
+
+    def test_the_portal_binds_the_hotkeys_and_its_keys_act_on_the_game(self):
+        self.maximised_game()
+        self.assertEqual(self.portal_line(), ["bound", "escape=Escape", "f11=F11", "alt+a=ALT+a"])
+        self.key("f11")
+        self.state_after("full screen after F11",
+                         lambda r: r["is_fullscreen"] == {"ok": True, "value": True})
+        self.key("escape")
+        self.state_after("Esc leaving full screen",
+                         lambda r: r["is_fullscreen"] == {"ok": True, "value": False})
+        self.key("alt+a")
+        self.state_after("the boss key hiding the game",
+                         lambda r: r["is_visible"] == {"ok": True, "value": False})
+        self.key("alt+a")
+        self.state_after("the boss key bringing it back",
+                         lambda r: r["is_visible"] == {"ok": True, "value": True})
+        self.assertNotIn("failed to register hotkey", self.client.stderr())
+
+
+class WaylandSniTest(WaylandCase):
+    """A Wayland desktop with a StatusNotifierItem host: the tray icon needs no X display."""
+
+    def start_site_and_client(self):
+        watcher = sni().WatcherProcess(self.desktop, "accept")
+        self.addCleanup(watcher.stop)
+        self.host = sni().Host(self.desktop)
+        self.addCleanup(self.host.close)
+        super().start_site_and_client()
+
+    def test_declining_to_close_hides_and_the_item_brings_it_back(self):
+        self.maximised_game()
+        item = self.host.wait_item()
+        self.ask_to_close()
+        self.desktop.press(self.client.proc.pid, "请确认", "最小化到系统托盘")
+        self.state_after("the hidden game", lambda r: r["is_visible"]["value"] is False)
+        self.host.request(item, "Activate")
+        self.state_after("the game back", lambda r: r["is_visible"]["value"] is True)
 
 
 # --- Images from pages (image|from_bytes, image|from_path) ---
@@ -979,6 +1298,44 @@ def run_suite(tests):
     return unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
 
 
+# What the player sees when the system lets the game down: each fault, and the class whose
+# tests show it. The run ends with this table and each row's outcome.
+FAULTS = (
+    ("web process killed", "the page reloads; the third crash in a minute shows a page "
+     "offering a reload", "EngineCrashTest"),
+    ("network process killed", "the game plays on, and reloads", "NetworkProcessCrashTest"),
+    ("no tray host, login page", "\"minimise to tray\" minimises", "NoTrayHostTest"),
+    ("no tray host, game page", "\"minimise to tray\" minimises; the boss key works",
+     "NoTrayHostGamePageTest"),
+    ("profile folder unusable", "a dialog naming the folder; exit 70", "UnusableProfileTest"),
+    ("notification service absent", "notifications fail; the game plays on",
+     "AbsentNotificationServiceTest"),
+    ("notification service hung", "notifications fail; nothing else waits",
+     "HungNotificationServiceTest"),
+    ("one hotkey taken", "one line naming it; the other hotkeys work", "TakenHotkeyTest"),
+    ("a second start", "the running game comes forward; the second ends with 0",
+     "SecondInstanceTest"),
+    ("SIGTERM, SIGINT, SIGHUP", "the game ends as its quit does, exit 0", "ShutdownTest"),
+    ("pure Wayland session", "the game runs natively; without the portal's global shortcuts, "
+     "one line per hotkey", "WaylandTest"),
+)
+
+
+def test_classes(suite):
+    for test in suite:
+        yield from (test_classes(test) if isinstance(test, unittest.TestSuite)
+                    else [type(test).__name__])
+
+
+def print_faults(ran, skipped, failing):
+    ran = ran - {type(test).__name__ for test, _ in skipped}
+    failed = {name.split(".")[-2] for name in failing}
+    print("fault matrix:")
+    for fault, seen, name in FAULTS:
+        outcome = "FAIL" if name in failed else "pass" if name in ran else "not run"
+        print(f"  {outcome:7} {fault}: {seen} ({name})")
+
+
 def main():
     import sys
     module = __import__(__name__)
@@ -986,6 +1343,7 @@ def main():
     names = sys.argv[1:]
     suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
              else unittest.defaultTestLoader.loadTestsFromModule(module))
+    ran = set(test_classes(suite))  # the suite forgets its tests as it runs them
     result = run_suite([suite])
     # A desktop test can lose a race against the window manager on a loaded machine: each
     # failure gets one more run on its own; one that passes then is listed as flaky.
@@ -996,16 +1354,8 @@ def main():
         (flaky if again.wasSuccessful() else failing).append(test.id())
     for name in flaky:
         print("flaky (passed on its second run):", name)
-    failed = len(failing)
-    time.sleep(0.5)
-    left = marked_processes()
-    if left:
-        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
-              sep="\n")
-        failed += 1
-    passed = result.testsRun - len(failing) - len(result.skipped)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+    print_faults(ran, result.skipped, failing)
+    return finish(result.testsRun, len(failing), len(result.skipped))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from harness import marked_processes, wait_for
+from harness import finish, wait_for
 from test_client import BINARY, ORIGIN, BridgeTest, run_suite
 
 
@@ -113,16 +113,8 @@ def main():
     suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
              else unittest.defaultTestLoader.loadTestsFromModule(module))
     result = run_suite([suite])
-    failed = len(result.failures) + len(result.errors)
-    time.sleep(0.5)
-    left = marked_processes()
-    if left:
-        print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
-              sep="\n")
-        failed += 1
-    passed = result.testsRun - len(result.failures) - len(result.errors) - len(result.skipped)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed > 0 else 1
+    return finish(result.testsRun, len(result.failures) + len(result.errors),
+                  len(result.skipped))
 
 
 if __name__ == "__main__":

@@ -74,6 +74,17 @@ TEST_F(BridgeOperationsTest, WebViewPositionSizeAndDevtools) {
   EXPECT_TRUE(platform.window("main")->devtools_open);
 }
 
+TEST_F(BridgeOperationsTest, AReleaseBuildHasNoDeveloperTools) {
+  Context context = bridge_context();
+  context.config.windows[0].devtools = false;
+  start(page_services(), std::move(context));
+  platform.load_page("main", kSitePage);
+  const Result<json> toggled = call("webview|toggle_devtools");
+  ASSERT_FALSE(toggled.ok());
+  EXPECT_EQ(toggled.error().message, "webview \"main\" has no developer tools in this build");
+  EXPECT_FALSE(platform.window("main")->devtools_open);
+}
+
 TEST_F(BridgeOperationsTest, MessageDialogsAnswerWithThePlayersChoice) {
   start_bridge();
   platform.answer_dialogs({headless::DialogAnswer::kAccept, headless::DialogAnswer::kDecline,

@@ -28,7 +28,8 @@ inline WindowConfig window_config(std::string label) {
                       .theme = Theme::kSystem,
                       .drag_drop_handled_by_host = true,
                       .zoom_hotkeys = false,
-                      .incognito = false};
+                      .incognito = false,
+                      .devtools = true};
 }
 
 inline MessageDialog dialog(std::string title, std::optional<std::string> ok_label = std::nullopt,

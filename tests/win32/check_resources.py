@@ -34,6 +34,12 @@ SYSTEM_DLLS = {
     "msvcrt.dll", "ws2_32.dll", "uxtheme.dll", "version.dll",
 }
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
+ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
+# Per-monitor DPI awareness, v2 where the system knows it (Windows 10 1703 on), else v1.
+DPI_SETTINGS = {
+    "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware": "true/pm",
+    "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness": "PerMonitorV2, PerMonitor",
+}
 
 failures = []
 
@@ -104,15 +110,16 @@ def check_version(pe, version):
 def check_manifest(data):
     root = ET.fromstring(data)
     check(root.tag == ASM + "assembly", f"manifest root is {root.tag}")
-    children = list(root)
-    check(len(children) == 1 and children[0].tag == ASM + "dependency",
-          f"manifest holds {[c.tag for c in children]}, want one dependency only")
+    children = [c.tag for c in root]
+    check(children.count(ASM + "dependency") == 1, f"manifest holds {children}, want one dependency")
     identities = root.findall(f"{ASM}dependency/{ASM}dependentAssembly/{ASM}assemblyIdentity")
     check(len(identities) == 1, f"manifest has {len(identities)} assembly identities")
     if identities:
         check(identities[0].attrib == MANIFEST_IDENTITY,
               f"manifest dependency is {identities[0].attrib}")
-    check(len(list(root.iter())) == 4, "manifest holds more than the one dependency")
+    settings = {s.tag: (s.text or "").strip()
+                for s in root.findall(f"{ASM3}application/{ASM3}windowsSettings/*")}
+    check(settings == DPI_SETTINGS, f"manifest's window settings are {settings}")
 
 
 def icon_images(ico):

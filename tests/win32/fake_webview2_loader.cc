@@ -12,6 +12,11 @@
 // reaches the renderer at the latest moment it could: after the next commit, into the new
 // document, or once the last pending navigation has ended without one. The log names the
 // document each message reached: "PostWebMessageAsString [<document address>] <message>".
+//
+// Like the real engine, it expects each handler to answer QueryInterface for IUnknown and its
+// own interface only, and an event handler to return before the next event is raised: an event
+// raised while a handler of the client's still runs (the client ran a nested message loop in
+// it, say for a dialog) is logged as "unexpected reentrant call".
 #include <windows.h>
 
 #include <atomic>
@@ -19,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,16 +53,18 @@ void log(const std::wstring& line) {
   }
 }
 
-// Work for later, run from the UI thread's message loop as a real runtime's callbacks are.
-std::vector<std::function<void()>>& later_queue() {
-  static std::vector<std::function<void()>> queue;
+// Work for later, run from the UI thread's message loop as a real runtime's callbacks are: one
+// piece a message, so that it keeps its place among the messages the client posts meanwhile.
+std::deque<std::function<void()>>& later_queue() {
+  static std::deque<std::function<void()>> queue;
   return queue;
 }
 LRESULT CALLBACK later_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_APP) return DefWindowProcW(hwnd, message, wparam, lparam);
-  auto batch = std::move(later_queue());
-  later_queue().clear();
-  for (auto& work : batch) work();
+  if (later_queue().empty()) return 0;
+  auto work = std::move(later_queue().front());
+  later_queue().pop_front();
+  work();
   return 0;
 }
 HWND later_window() {
@@ -73,6 +82,76 @@ HWND later_window() {
 void later(std::function<void()> work) {
   later_queue().push_back(std::move(work));
   PostMessageW(later_window(), WM_APP, 0, 0);
+}
+// Work `milliseconds` from now, from the message loop.
+std::map<UINT_PTR, std::function<void()>>& timers() {
+  static std::map<UINT_PTR, std::function<void()>> pending;
+  return pending;
+}
+void CALLBACK timer_fired(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  auto work = std::move(timers()[id]);
+  timers().erase(id);
+  if (work) work();
+}
+void after(UINT milliseconds, std::function<void()> work) {
+  static UINT_PTR next_id = 100;
+  const UINT_PTR id = ++next_id;
+  timers()[id] = std::move(work);
+  SetTimer(later_window(), id, milliseconds, &timer_fired);
+}
+
+// {00000000-0000-0000-C000-000000000046}, {00000003-...} (IMarshal),
+// {94EA2B94-E9CC-49E0-C0FF-EE64CA8F5B90} (IAgileObject)
+const GUID kIidUnknown{0, 0, 0, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kIidMarshal{3, 0, 0, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kIidAgile{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+// The client's handler interfaces.
+const GUID kEnvironmentCompleted{
+    0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+const GUID kControllerCompleted{
+    0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+const GUID kNavigationStarting{
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+const GUID kContentLoading{
+    0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+const GUID kNavigationCompleted{
+    0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+const GUID kProcessFailed{
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+const GUID kWebMessageReceived{
+    0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+const GUID kWebResourceRequested{
+    0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
+const GUID kAddScriptCompleted{
+    0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
+const GUID kExecuteScriptCompleted{
+    0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
+
+// A handler of the client's answers to IUnknown and its own interface, and to nothing else.
+void check_handler(Handler* h, const GUID& own, const wchar_t* name) {
+  bool right = true;
+  for (const GUID* iid : {&kIidUnknown, &own}) {
+    void* out = nullptr;
+    right = right && SUCCEEDED(h->QueryInterface(*iid, &out)) && out == h;
+    if (out != nullptr) h->Release();
+  }
+  const GUID& other = &own == &kProcessFailed ? kContentLoading : kProcessFailed;
+  for (const GUID* iid : {&kIidMarshal, &kIidAgile, &other}) {
+    void* out = reinterpret_cast<void*>(1);
+    right = right && h->QueryInterface(*iid, &out) == E_NOINTERFACE && out == nullptr;
+  }
+  if (!right) log(std::wstring(L"unexpected QueryInterface answers of the handler for ") + name);
+}
+
+// Calls a handler of the client's, as the engine does: never while another one still runs.
+int handlers_running = 0;
+HRESULT call(Handler* h, void* first, void* second) {
+  if (handlers_running > 0) log(L"unexpected reentrant call of a handler");
+  ++handlers_running;
+  const HRESULT result = h->Invoke(first, second);
+  --handlers_running;
+  return result;
 }
 
 #define UNEXPECTED(name)                     \
@@ -117,13 +196,17 @@ struct StartingArgs : Object {
   UNEXPECTED(get_IsRedirected)
   UNEXPECTED(get_RequestHeaders)
   UNEXPECTED(get_Cancel)
-  UNEXPECTED(put_Cancel)
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) {
+    cancel = value != FALSE;
+    return S_OK;
+  }
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
     *out = id;
     return S_OK;
   }
   std::wstring uri;
   UINT64 id;
+  bool cancel = false;
 };
 
 struct ContentArgs : Object {
@@ -172,6 +255,16 @@ struct Request : Object {
   std::wstring uri;
 };
 
+struct Deferral : Object {
+  explicit Deferral(std::wstring uri) : uri(std::move(uri)) {}
+  virtual HRESULT STDMETHODCALLTYPE Complete() {
+    log(L"deferral completed for " + uri);
+    return S_OK;
+  }
+  std::wstring uri;
+};
+
+// Kept for the process, as the client may answer after the event.
 struct ResourceArgs : Object {
   explicit ResourceArgs(std::wstring uri) : request(std::move(uri)) {}
   virtual HRESULT STDMETHODCALLTYPE get_Request(Request** out) {
@@ -182,6 +275,10 @@ struct ResourceArgs : Object {
   UNEXPECTED(get_Response)
   virtual HRESULT STDMETHODCALLTYPE put_Response(Object* response) {
     log(L"put_Response for " + request.uri + (response != nullptr ? L"" : L" (none)"));
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(Deferral** out) {
+    *out = new Deferral(request.uri);
     return S_OK;
   }
   Request request;
@@ -198,9 +295,15 @@ struct Settings : Object {
   UNEXPECTED(get_AreDefaultScriptDialogsEnabled)
   UNEXPECTED(put_AreDefaultScriptDialogsEnabled)
   UNEXPECTED(get_IsStatusBarEnabled)
-  UNEXPECTED(put_IsStatusBarEnabled)
+  virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL on) {
+    log(L"put_IsStatusBarEnabled " + std::to_wstring(on));
+    return S_OK;
+  }
   UNEXPECTED(get_AreDevToolsEnabled)
-  UNEXPECTED(put_AreDevToolsEnabled)
+  virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL on) {
+    log(L"put_AreDevToolsEnabled " + std::to_wstring(on));
+    return S_OK;
+  }
   UNEXPECTED(get_AreDefaultContextMenusEnabled)
   UNEXPECTED(put_AreDefaultContextMenusEnabled)
   UNEXPECTED(get_AreHostObjectsAllowed)
@@ -220,12 +323,15 @@ const GUID kIidController2{
 
 struct WebView : Object {
   // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8;
-  // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations.
+  // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations;
+  // =dialog a first page that opens a dialog and goes on meanwhile; =crashes a first page whose
+  // renderer keeps crashing; =hang a first page whose renderer stops answering for a while.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
     also = std::wcscmp(mode, L"old") == 0 ? nullptr : &kIid8;
     navigations_mode = std::wcscmp(mode, L"navigations") == 0;
+    scenario = mode;
   }
   virtual HRESULT STDMETHODCALLTYPE get_Settings(Settings** out) {
     settings.AddRef();
@@ -241,13 +347,18 @@ struct WebView : Object {
     navigate(uri);
     return S_OK;
   }
-  UNEXPECTED(NavigateToString)
+  virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) {
+    log(std::wstring(L"NavigateToString ") + html);
+    // The engine shows the text as a document of its own at about:blank.
+    navigate(L"about:blank");
+    return S_OK;
+  }
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(Handler* h, INT64* token) {
-    return add(starting, h, token);
+    return add(starting, h, token, kNavigationStarting, L"NavigationStarting");
   }
   UNEXPECTED(remove_NavigationStarting)
   virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(Handler* h, INT64* token) {
-    return add(content, h, token);
+    return add(content, h, token, kContentLoading, L"ContentLoading");
   }
   UNEXPECTED(remove_ContentLoading)
   UNEXPECTED(add_SourceChanged)
@@ -255,7 +366,7 @@ struct WebView : Object {
   UNEXPECTED(add_HistoryChanged)
   UNEXPECTED(remove_HistoryChanged)
   virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(Handler* h, INT64* token) {
-    return add(completed, h, token);
+    return add(completed, h, token, kNavigationCompleted, L"NavigationCompleted");
   }
   UNEXPECTED(remove_NavigationCompleted)
   UNEXPECTED(add_FrameNavigationStarting)
@@ -267,24 +378,29 @@ struct WebView : Object {
   UNEXPECTED(add_PermissionRequested)
   UNEXPECTED(remove_PermissionRequested)
   virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(Handler* h, INT64* token) {
-    return add(failed, h, token);
+    return add(failed, h, token, kProcessFailed, L"ProcessFailed");
   }
   UNEXPECTED(remove_ProcessFailed)
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, Handler* h) {
     log(L"AddScriptToExecuteOnDocumentCreated");
-    if (h != nullptr) h->AddRef(), later([h] { h->Invoke(nullptr, const_cast<LPWSTR>(L"1")); });
+    if (h != nullptr) check_handler(h, kAddScriptCompleted, L"AddScriptToExecuteOnDocumentCreated");
+    if (h != nullptr) h->AddRef(), later([h] { call(h, nullptr, const_cast<LPWSTR>(L"1")); });
     return S_OK;
   }
   UNEXPECTED(RemoveScriptToExecuteOnDocumentCreated)
   virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, Handler* h) {
     log(std::wstring(L"ExecuteScript ") + std::wstring(script).substr(0, 40));
     if (std::wstring(script).find(L"location.reload") != std::wstring::npos) navigate(source);
-    if (h != nullptr) h->AddRef(), later([h] { h->Invoke(nullptr, const_cast<LPWSTR>(L"null")); });
+    if (h != nullptr) check_handler(h, kExecuteScriptCompleted, L"ExecuteScript");
+    if (h != nullptr) h->AddRef(), later([h] { call(h, nullptr, const_cast<LPWSTR>(L"null")); });
     return S_OK;
   }
   UNEXPECTED(CapturePreview)
   virtual HRESULT STDMETHODCALLTYPE Reload() {
     log(L"Reload");
+    // The scenarios of lost renderers follow the page as it loads again.
+    if (scenario == L"hang") reloaded_after_hang = true;
+    if (scenario == L"crashes" || scenario == L"hang") navigate(source);
     return S_OK;
   }
   UNEXPECTED(PostWebMessageAsJson)
@@ -297,7 +413,7 @@ struct WebView : Object {
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(Handler* h, INT64* token) {
-    return add(messages, h, token);
+    return add(messages, h, token, kWebMessageReceived, L"WebMessageReceived");
   }
   UNEXPECTED(remove_WebMessageReceived)
   UNEXPECTED(CallDevToolsProtocolMethod)
@@ -323,7 +439,7 @@ struct WebView : Object {
   UNEXPECTED(remove_ContainsFullScreenElementChanged)
   UNEXPECTED(get_ContainsFullScreenElement)
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(Handler* h, INT64* token) {
-    return add(resources, h, token);
+    return add(resources, h, token, kWebResourceRequested, L"WebResourceRequested");
   }
   UNEXPECTED(remove_WebResourceRequested)
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) {
@@ -380,7 +496,9 @@ struct WebView : Object {
   UNEXPECTED(remove_IsDocumentPlayingAudioChanged)
   UNEXPECTED(get_IsDocumentPlayingAudio)
 
-  HRESULT add(std::vector<Handler*>& list, Handler* h, INT64* token) {
+  HRESULT add(std::vector<Handler*>& list, Handler* h, INT64* token, const GUID& iid,
+              const wchar_t* name) {
+    check_handler(h, iid, name);
     h->AddRef();
     list.push_back(h);
     *token = static_cast<INT64>(list.size());
@@ -388,17 +506,21 @@ struct WebView : Object {
   }
   // Raises an event; a handler may close the engine (and so empty the list) meanwhile.
   void raise(const std::vector<Handler*>& list, void* args) {
-    for (Handler* h : std::vector<Handler*>(list)) h->Invoke(this, args);
+    for (Handler* h : std::vector<Handler*>(list)) call(h, this, args);
   }
 
   // The steps of a top-level navigation.
+  // 0 when the client cancelled it; it has then ended.
   UINT64 start(const std::wstring& uri) {
     const UINT64 id = ++last_navigation;
     pending.emplace_back(id, uri);
     log(L"NavigationStarting " + std::to_wstring(id) + L" " + uri);
     StartingArgs args(uri, id);
     raise(starting, &args);
-    return id;
+    if (!args.cancel) return id;
+    log(L"cancelled " + std::to_wstring(id));
+    complete(id);
+    return 0;
   }
   void commit(UINT64 id) {
     for (auto it = pending.begin(); it != pending.end(); ++it) {
@@ -424,10 +546,22 @@ struct WebView : Object {
     for (const std::wstring& message : std::exchange(in_flight, {})) deliver(message);
   }
 
-  // A page's call, from the document at `sender`.
+  // A page's call, from the document at `sender`. Logged once the client's handler returned.
   void send(const std::wstring& sender, const std::wstring& message) {
     MessageArgs call(sender, message);
     raise(messages, &call);
+    log(L"WebMessageReceived returned " + message.substr(0, message.find(L',')));
+  }
+  // A request the client's filter lets through.
+  void request(const std::wstring& uri) {
+    auto* args = new ResourceArgs(uri);
+    raise(resources, args);
+    log(L"WebResourceRequested returned " + uri);
+  }
+  void fail(int kind) {
+    log(L"ProcessFailed " + std::to_wstring(kind));
+    FailedArgs failure(kind);
+    raise(failed, &failure);
   }
 
   // A message of the client's reaches the document the renderer shows.
@@ -449,9 +583,15 @@ struct WebView : Object {
   void navigate(std::wstring uri) {
     later([this, uri] {
       const UINT64 id = start(uri);
+      if (id == 0) return;
       commit(id);
       complete(id);
-      if (navigations_mode) {
+      if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang") {
+        if (!called_bridge) {
+          called_bridge = true;
+          play(scenario);
+        }
+      } else if (navigations_mode) {
         // The first page listens for an event; the rest follows its answer.
         if (!called_bridge) {
           called_bridge = true;
@@ -483,8 +623,7 @@ struct WebView : Object {
         // Requests the filter lets through; only the exact local host is the client's.
         for (const wchar_t* uri : {L"http://velkaris.localhost/index.html",
                                    L"http://user@velkaris.localhost/index.html"}) {
-          ResourceArgs request(uri);
-          raise(resources, &request);
+          request(uri);
         }
       } else if (uri == kGamePage && !asked_for_file) {
         // The game page (the client holds the Esc hotkey by now) asks for a file; answered
@@ -496,6 +635,35 @@ struct WebView : Object {
              L"\"extensions\":[\"vrp\"]}]}}");
       }
     });
+  }
+
+  // The first page of the scenario `name`.
+  void play(const std::wstring& name) {
+    if (name == L"dialog") {
+      // Once the client has settled (its start-up hooks run and done), a message dialog; while
+      // it is open the page makes another call and loads a file of the local origin.
+      after(1000, [this] {
+        send(source,
+             L"{\"id\":30,\"cmd\":\"dialog|message\",\"args\":{\"message\":\"Replay saved\","
+             L"\"title\":\"Replays\"}}");
+      });
+      after(2500, [this] {
+        send(source, std::wstring(L"{\"id\":31,") + kTitle);
+        request(L"http://velkaris.localhost/main.js");
+      });
+    } else if (name == L"crashes") {
+      // The renderer crashes three times within seconds; each time the client has had a
+      // second to load the page again.
+      for (UINT at : {500u, 1500u, 2500u}) after(at, [this] { fail(1); });
+    } else if (name == L"hang") {
+      // The renderer reports it is not answering every two seconds until the page loads again.
+      hang_reports();
+    }
+  }
+  void hang_reports() {
+    if (source == L"about:blank" || reloaded_after_hang) return;
+    fail(2);
+    after(2000, [this] { hang_reports(); });
   }
 
   // The page at `page`, listening for "score", makes calls while navigations are under way.
@@ -533,6 +701,8 @@ struct WebView : Object {
 
   Settings settings;
   bool navigations_mode = false;
+  std::wstring scenario;
+  bool reloaded_after_hang = false;
   bool called_bridge = false;
   bool asked_for_file = false;
   bool lost_browser = false;
@@ -620,8 +790,9 @@ struct Controller : Object {
 struct Environment : Object {
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, Handler* h) {
     log(std::wstring(L"CreateCoreWebView2Controller ") + (IsWindow(parent) ? L"window" : L"none"));
+    check_handler(h, kControllerCompleted, L"CreateCoreWebView2Controller");
     h->AddRef();
-    later([this, h] { h->Invoke(reinterpret_cast<void*>(S_OK), &controller); });
+    later([this, h] { call(h, reinterpret_cast<void*>(S_OK), &controller); });
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status,
@@ -646,10 +817,15 @@ HRESULT create_environment(Handler* handler) {
   GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2_FAILURE", failure, 16);
   const auto result = static_cast<HRESULT>(std::wcstoul(failure, nullptr, 16));
   if (environment == nullptr) environment = new Environment;
+  // What the engine paints before the first page.
+  wchar_t background[16] = L"(none)";
+  GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", background, 16);
+  log(std::wstring(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR ") + background);
+  check_handler(handler, kEnvironmentCompleted, L"the environment");
   handler->AddRef();
   later([handler, result] {
-    handler->Invoke(reinterpret_cast<void*>(static_cast<std::uintptr_t>(result)),
-                    FAILED(result) ? nullptr : environment);
+    call(handler, reinterpret_cast<void*>(static_cast<std::uintptr_t>(result)),
+         FAILED(result) ? nullptr : environment);
   });
   return S_OK;
 }

@@ -429,7 +429,11 @@ def webview_calls():
         text = calls()
         for expected in ("CreateCoreWebView2EnvironmentWithOptions C:\\users\\",
                          "\\AppData\\Local\\vlks.play.velkaris.com\n",
+                         # Dark before the engine's first frame, not only once it is running.
+                         "WEBVIEW2_DEFAULT_BACKGROUND_COLOR FF121216\n",
                          "put_IsZoomControlEnabled 0\n", "put_DefaultBackgroundColor ",
+                         # A release build: no developer tools, no status bar.
+                         "put_AreDevToolsEnabled 0\n", "put_IsStatusBarEnabled 0\n",
                          "AddScriptToExecuteOnDocumentCreated\n",
                          "AddWebResourceRequestedFilter http://velkaris.localhost/* 0\n",
                          f"Navigate {ORIGIN}/vlks/client/login.php\n"):
@@ -470,14 +474,19 @@ def webview_calls():
         assert replies()[15] == {"id": 15, "ok": False, "error": (
             "image|from_bytes: the image is 60000x60000 pixels, over the limit of "
             "16384x16384")}, replies()
-        # The local origin answers its exact host only, with the decompressed start page.
-        assert wait_for(lambda: "put_Response for http://velkaris.localhost/index.html\n"
-                        in calls()), calls()
+        # The local origin answers its exact host only, with the decompressed start page; what
+        # else the filter lets through gets a 404 instead of going to the network. Both are
+        # answered from the loop, the engine waiting on a deferral.
+        for uri in ("http://velkaris.localhost/index.html",
+                    "http://user@velkaris.localhost/index.html"):
+            assert wait_for(lambda: f"deferral completed for {uri}\n" in calls()), calls()
+            assert f"put_Response for {uri}\n" in calls(), calls()
         index_size = os.path.getsize(os.path.join(os.path.dirname(__file__),
                                                   "../../frontend/index.html"))
         assert (f"CreateWebResourceResponse 200 OK [Content-Type: text/html] {index_size} bytes"
                 in calls()), calls()
-        assert "put_Response for http://user@" not in calls(), calls()
+        assert ("CreateWebResourceResponse 404 Not Found [Content-Type: text/plain] 9 bytes"
+                in calls()), calls()
         # A crashed renderer is not left as a dead page: the page is loaded again.
         assert wait_for(lambda: "Reload\n" in calls()), calls()
         tray_menu_choose(4)
@@ -536,6 +545,102 @@ def webview_navigations():
         # The replaced login page's late call 25 did not run either.
         assert "OpenDevToolsWindow" not in stand_in_log(program), stand_in_log(program)
         assert "unexpected" not in stand_in_log(program), stand_in_log(program)
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
+@test("on a stand-in WebView2 runtime: a page's dialog runs after the engine's handler has "
+      "returned; another call and a local file are handled while it is open")
+def webview_dialog_outside_handlers():
+    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "dialog"})
+    calls = lambda: stand_in_log(program)
+    replies = lambda: [reply for _, reply in delivered(calls()) if "id" in reply]
+    try:
+        dialog = find_window("^Replays$", timeout=30)
+        assert dialog, calls()
+        # The stand-in runtime's script (fake_webview2_loader.cc, play) goes on meanwhile.
+        assert wait_for(lambda: "deferral completed for http://velkaris.localhost/main.js\n"
+                        in calls()), calls()
+        text = calls()
+        for returned in ('WebMessageReceived returned {"id":30\n',
+                         'WebMessageReceived returned {"id":31\n',
+                         "WebResourceRequested returned http://velkaris.localhost/main.js\n",
+                         "put_Response for http://velkaris.localhost/main.js\n"):
+            assert returned in text, text
+        assert find_windows("^Replays$"), "the dialog is no longer open"
+        # Calls still wait their turn behind the dialog, in order.
+        assert replies() == [], replies()
+        key(dialog, "Return")
+        assert wait_for(lambda: len(replies()) == 2), calls()
+        assert [r["id"] for r in replies()] == [30, 31], replies()
+        assert replies()[0]["ok"] and replies()[1] == {"id": 31, "ok": True, "value": "Velkaris"}
+        assert "unexpected" not in calls(), calls()
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
+@test("on a stand-in WebView2 runtime: a renderer that keeps crashing is reloaded twice, then a "
+      "message page waits for the player; the tray's refresh brings the page back")
+def webview_renderer_crashes():
+    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "crashes"})
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    try:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigateToString " in calls(), 20), calls()
+        text = calls()
+        before = text[:text.index("NavigateToString ")]
+        assert before.count("ProcessFailed 1\n") == 3 and before.count("Reload\n") == 2, text
+        message_page = next(line for line in text.splitlines()
+                            if line.startswith("NavigateToString "))
+        # Its button leads back to the page, which the message page is not at.
+        assert "重新加载" in message_page, message_page
+        assert f'location.replace("{login_page}")' in message_page, message_page
+        reloading = f"velkaris: the web engine process of {login_page} crashed; reloading the page\n"
+        waiting = (f"velkaris: the web engine process of {login_page} crashed again; the page "
+                   "waits for the player\n")
+        assert wait_for(lambda: program.stderr().count(waiting) == 1), program.stderr()
+        assert program.stderr().count(reloading) == 2, program.stderr()
+        time.sleep(1)
+        # The tray's refresh reloads the message page: the page itself loads instead.
+        tray_menu_choose(5)
+        assert wait_for(lambda: calls().count(f"Navigate {login_page}\n") == 2), calls()
+        assert "cancelled " in calls()[calls().index("ExecuteScript window.location.reload"):], \
+            calls()
+        assert "unexpected" not in calls(), calls()
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
+@test("on a stand-in WebView2 runtime: a renderer that stops answering is reloaded only after "
+      "15 s of reports")
+def webview_renderer_hang():
+    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "hang"})
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    try:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "ProcessFailed 2\n" in calls(), 20), calls()
+        # Reported every 2 s: the first report, or the seventh, is no reason to reload yet.
+        assert wait_for(lambda: "Reload\n" in calls(), 40), calls()
+        text = calls()
+        reports = text[:text.index("Reload\n")].count("ProcessFailed 2\n")
+        assert reports >= 8, f"reloaded after {reports} reports: {text}"
+        assert wait_for(lambda: calls().count(f"NavigationStarting 2 {login_page}\n") == 1), calls()
+        prefix = f"velkaris: the web engine process of {login_page}"
+        for line in (f"{prefix} is not responding; waiting for it\n",
+                     f"{prefix} stopped responding; reloading the page\n"):
+            assert program.stderr().count(line) == 1, program.stderr()
+        assert "unexpected" not in calls(), calls()
         tray_menu_choose(7)
         code = program.exit_code()
         assert code == 0, f"exit code {code}"
@@ -721,7 +826,8 @@ def main():
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_navigations, runtime_machine_wide, runtime_per_user,
+             webview_calls, webview_navigations, webview_dialog_outside_handlers,
+             webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, runtime_too_old, engine_failures)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).

@@ -85,6 +85,10 @@ void Host::handle(const BridgeCall& call) {
   if (!operation_call.answered_later) answer(call, id, result);
 }
 
+void Host::notification_event(const NotificationEvent& event) {
+  deliver_notification_event(state_, event);
+}
+
 Backend& OperationCall::backend() const { return runtime.backend(); }
 Result<BackendWindow*> OperationCall::window() const {
   return runtime.backend_window(call.window_label);

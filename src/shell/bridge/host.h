@@ -4,6 +4,7 @@
 
 #include "shell/bridge/call.h"
 #include "shell/bridge/host_state.h"
+#include "shell/events.h"
 
 namespace velkaris::shell {
 class Runtime;
@@ -18,6 +19,9 @@ class Host {
   // On the event-loop thread. Every call gets exactly one answer unless its frame is gone, or
   // a command handler keeps its responder for later.
   void handle(const BridgeCall& call);
+  // On the event-loop thread: tells the document that showed the notification, if it is still
+  // shown, through its notification listeners.
+  void notification_event(const NotificationEvent& event);
 
  private:
   Runtime& runtime_;

@@ -15,6 +15,7 @@
 
 #include "shell/bridge/call.h"
 #include "shell/geometry.h"
+#include "shell/operation_types.h"
 
 namespace velkaris::shell::bridge {
 
@@ -30,6 +31,15 @@ struct ActiveNotification {
   std::uint32_t id = 0;
   std::string title;
   std::string body;
+  std::optional<std::string> action_type_id;
+  // The document that showed it: the only one told what becomes of it.
+  std::weak_ptr<FrameChannel> frame;
+};
+
+// A document's listener for what becomes of its notifications ("actionPerformed", "closed").
+struct NotificationListener {
+  std::string event;
+  std::weak_ptr<FrameChannel> frame;
 };
 
 struct MenuNode {
@@ -48,6 +58,9 @@ using Resource = std::variant<Image, MenuNode>;
 // Bounds on what pages can make the host keep.
 inline constexpr std::size_t kMaxListeners = 10000;
 inline constexpr std::size_t kMaxResources = 10000;
+inline constexpr std::size_t kMaxActionTypes = 1000;
+inline constexpr std::size_t kMaxActionsPerType = 8;
+inline constexpr std::size_t kMaxActionTextBytes = 256;  // an action's or a type's id, a label
 // The bounds on images are in image_limits.h.
 
 struct HostState {
@@ -57,8 +70,9 @@ struct HostState {
   std::vector<EventListener> listeners;
   std::map<std::uint32_t, ActiveNotification> notifications;
   std::map<std::string, nlohmann::json> notification_channels;
-  std::map<std::string, nlohmann::json> notification_action_types;
-  std::map<std::uint64_t, std::string> notification_listeners;
+  // By type id: the buttons a notification of that type shows.
+  std::map<std::string, std::vector<NotificationAction>> notification_action_types;
+  std::map<std::uint64_t, NotificationListener> notification_listeners;
   std::map<std::uint64_t, Resource> resources;
   // Files the player chose in open dialogs during this run (lexically normal): pages may
   // read them as images.

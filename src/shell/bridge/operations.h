@@ -9,6 +9,7 @@
 
 #include "shell/bridge/call.h"
 #include "shell/bridge/json_args.h"
+#include "shell/events.h"
 #include "shell/result.h"
 
 namespace velkaris::shell {
@@ -66,6 +67,10 @@ void add_positioner_operations(OperationTable& table);
 void add_notification_operations(OperationTable& table);
 void add_image_operations(OperationTable& table);
 void add_resource_operations(OperationTable& table);  // menu, tray, resources
+
+// Reports what became of a page's notification to the listeners of the document that showed
+// it (ops_notification.cc).
+void deliver_notification_event(HostState& state, const NotificationEvent& event);
 
 // Common results.
 Json position_json(std::int32_t x, std::int32_t y);

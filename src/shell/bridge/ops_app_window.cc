@@ -1,4 +1,7 @@
 // Application information, window and web view operations.
+#include <algorithm>
+#include <vector>
+
 #include "shell/backend.h"
 #include "shell/bridge/operations.h"
 #include "shell/runtime.h"
@@ -196,6 +199,14 @@ void add_webview_operations(OperationTable& t) {
   };
   t["webview|toggle_devtools"] = [](OperationCall& call) -> Result<Json> {
     BackendWindow* window = VELKARIS_TRY(call.runtime.backend_window(call.call.webview_label));
+    const std::vector<WindowConfig>& windows = call.runtime.context().config.windows;
+    const bool devtools = std::any_of(windows.begin(), windows.end(), [&](const WindowConfig& w) {
+      return w.label == call.call.webview_label && w.devtools;
+    });
+    if (!devtools) {
+      return make_error("webview \"" + call.call.webview_label +
+                        "\" has no developer tools in this build");
+    }
     VELKARIS_TRY(window->toggle_devtools());
     return Json(nullptr);
   };

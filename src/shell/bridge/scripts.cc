@@ -112,6 +112,25 @@ constexpr std::string_view kCoreScript = R"JS((() => {
     api.event.emitTo = (target, event, payload) =>
       invoke("event|emit_to", { target, event, payload });
   }
+  if (api.notification) {
+    // A listener of what becomes of the page's notifications; `handler` gets
+    // { event, id, payload } as every listener does.
+    api.notification.registerListener = async (args, handler) => {
+      const id = await invoke("notification|register_listener", args);
+      if (typeof handler === "function") listeners.set(id, handler);
+      return id;
+    };
+    // Shorthands: `handler` gets the payload; the promise resolves to a function that stops
+    // the handler.
+    const on = (event) => async (handler) => {
+      const id = await api.notification.registerListener({ event }, (e) => handler(e.payload));
+      return () => {
+        listeners.delete(id);
+      };
+    };
+    api.notification.onAction = on("actionPerformed");
+    api.notification.onClose = on("closed");
+  }
   for (const key of Object.keys(api)) Object.freeze(api[key]);
   Object.defineProperty(window, "__VELKARIS__", {
     value: Object.freeze(api),
@@ -124,7 +143,33 @@ constexpr std::string_view kCoreScript = R"JS((() => {
 
 constexpr std::string_view kNotificationScript = R"JS((() => {
   "use strict";
-  const invoke = window.__VELKARIS__.core.invoke;
+  const bridge = window.__VELKARIS__;
+  const invoke = bridge.core.invoke;
+  // Shown notifications by id, until they close: a click on one is its "click" event, its end
+  // its "close" event.
+  const shown = new Map();
+  let listening = null;
+  const listen = () => {
+    if (listening) return;
+    const fire = (notification, type) => {
+      const event = new Event(type);
+      notification.dispatchEvent(event);
+      const handler = notification["on" + type];
+      if (typeof handler === "function") handler.call(notification, event);
+    };
+    listening = Promise.all([
+      bridge.notification.onAction((payload) => {
+        const notification = shown.get(payload.notification.id);
+        if (notification && payload.actionId === "default") fire(notification, "click");
+      }),
+      bridge.notification.onClose((payload) => {
+        const notification = shown.get(payload.notification.id);
+        if (!notification) return;
+        shown.delete(payload.notification.id);
+        fire(notification, "close");
+      }),
+    ]).catch(() => {});
+  };
   class Notification extends EventTarget {
     constructor(title, options = {}) {
       super();
@@ -139,9 +184,12 @@ constexpr std::string_view kNotificationScript = R"JS((() => {
       this.onclose = null;
       const args = { title: this.title, body: this.body };
       if (this.icon) args.icon = this.icon;
+      // Before the notification is asked for, so that nothing the player does with it is missed.
+      listen();
       invoke("notification|notify", args).then(
         (id) => {
           this._id = id;
+          shown.set(id, this);
           const event = new Event("show");
           this.dispatchEvent(event);
           if (typeof this.onshow === "function") this.onshow(event);
@@ -154,7 +202,7 @@ constexpr std::string_view kNotificationScript = R"JS((() => {
         });
     }
     close() {
-      if (this._id === undefined) return;
+      if (this._id === undefined || !shown.delete(this._id)) return;
       invoke("notification|cancel", { notifications: [this._id] }).catch(() => {});
       const event = new Event("close");
       this.dispatchEvent(event);

@@ -1,8 +1,31 @@
 #include "shell/gtk/compat.h"
 
+#include <cstring>
 #include <string>
 
 namespace velkaris::shell::gtk::compat {
+namespace {
+
+// A status icon's window is a GtkPlug, and the tray host, not GDK, maps it. GDK answers that
+// MapNotify with a thaw of the window's toplevel updates that it never froze; the thaw is
+// refused by its own check, which logs "gdk_window_thaw_toplevel_updates: assertion ... failed"
+// on every start with a tray. Nothing is wrong but the count, so only that one message is
+// dropped; every other message of GDK's goes to GLib's default handler as before.
+void quiet_the_plug_map_thaw() {
+  static const guint handler = g_log_set_handler(
+      "Gdk", G_LOG_LEVEL_CRITICAL,
+      [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+        if (message != nullptr && std::strstr(message, "gdk_window_thaw_toplevel_updates") &&
+            std::strstr(message, "update_and_descendants_freeze_count > 0")) {
+          return;
+        }
+        g_log_default_handler(domain, level, message, nullptr);
+      },
+      nullptr);
+  (void)handler;
+}
+
+}  // namespace
 
 void evaluate_script(WebKitWebView* view, std::string_view script) {
 #if WEBKIT_CHECK_VERSION(2, 40, 0)
@@ -17,10 +40,14 @@ void evaluate_script(WebKitWebView* view, std::string_view script) {
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 GtkStatusIcon* status_icon_new_from_pixbuf(GdkPixbuf* pixbuf) {
+  quiet_the_plug_map_thaw();
   return gtk_status_icon_new_from_pixbuf(pixbuf);
 }
 
-GtkStatusIcon* status_icon_new() { return gtk_status_icon_new(); }
+GtkStatusIcon* status_icon_new() {
+  quiet_the_plug_map_thaw();
+  return gtk_status_icon_new();
+}
 
 void status_icon_set_tooltip(GtkStatusIcon* icon, const char* text) {
   gtk_status_icon_set_tooltip_text(icon, text);

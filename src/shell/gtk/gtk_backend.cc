@@ -1,4 +1,5 @@
-// The Linux desktop backend: GTK 3 + WebKitGTK 4.1 on X11.
+// The Linux desktop backend: GTK 3 + WebKitGTK 4.1 on X11, or natively on Wayland where there is
+// no X display.
 //
 // What it supports:
 //  [x] window: created hidden at its logical size; not resizable / not maximisable through
@@ -10,7 +11,9 @@
 //      minimise and back,
 //      full screen, title, visibility, bring to the foreground (visible, not minimised, not
 //      active only), window state for pages, web view bounds; each operation's requests reach
-//      the X server before it returns
+//      the X server before it returns. On Wayland the compositor places the windows: a move
+//      is an error (a window cannot place itself there), the position is not kept across
+//      hide, and the outer size is the window's own (GTK draws its frame)
 //  [x] window events: close requests go to the application (destroyed is reported by the
 //      runtime); focus, move and resize are reported. File drops are not.
 //  [x] web view: persistent profile in $XDG_DATA_HOME/<identifier>, cache in
@@ -26,19 +29,26 @@
 //      event-loop thread; anything else under the scheme is 404
 //  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
 //      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
-//      right clicks, menu over dbusmenu; the first icon only), else an XEmbed GtkStatusIcon
-//      with press/release of left, right, middle; menu popped up on the right-button press
-//      (and the left one when asked); tooltip; icon. Follows the watcher and its host as they
-//      come and go; a watcher that refuses or does not answer, or a lost bus, leaves the
-//      XEmbed icon. No enter/move/leave events (neither reports them). Shown only once a
-//      watcher's host has the item or a tray host has embedded the icon, which the
-//      application can ask.
+//      right clicks, menu over dbusmenu; the first icon only), else (on X11 only) an XEmbed
+//      GtkStatusIcon with press/release of left, right, middle; menu popped up on the
+//      right-button press (and the left one when asked); tooltip; icon. Follows the watcher
+//      and its host as they come and go; a watcher that refuses or does not answer, or a lost
+//      bus, leaves the XEmbed icon (on Wayland: no icon, and the menu is the host's to draw).
+//      No enter/move/leave events (neither reports them). Shown only once a watcher's host
+//      has the item or a tray host has embedded the icon, which the application can ask.
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys (nor published
 //      over dbusmenu)
-//  [x] hotkeys: X key grabs on the root window with Caps/Num Lock variants, BadAccess as an
-//      error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
-//      dialogs is open
+//  [x] hotkeys: on X11, key grabs on the root window with Caps/Num Lock variants, BadAccess as
+//      an error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
+//      dialogs is open. On Wayland, the desktop portal's GlobalShortcuts: asked at start; a
+//      hotkey is an error at once where the portal lacks the interface, and one added before
+//      its answer waits for it (given up with a line on standard error if the answer is no);
+//      the hotkeys of one turn of the loop are bound in one session (a change binds the whole
+//      set in a new one), with their combination as the preferred trigger; Activated and
+//      Deactivated as press and release; a binding the desktop turns down is written to
+//      standard error. Esc presses are dropped while one of our dialogs is open, but the
+//      compositor keeps the key from the dialog
 //  [x] message dialogs: title, text, icon, custom buttons (first default), Esc = dismissed;
 //      blocking on the loop thread (nested loop), non-blocking for the loop from tasks; a
 //      task's question still open when the loop ends is answered as dismissed
@@ -46,13 +56,17 @@
 //      several), folder, save with overwrite confirmation; start folder or name; filters by
 //      extension
 //  [x] notifications: the freedesktop notification service on the session bus, asynchronous
-//      (an answer within 3 s or an error); title, body, icon name; closing by id
+//      (an answer within 3 s or an error); title, body, icon name; closing by id; action
+//      buttons and the click on the notification where the service shows actions
+//      (GetCapabilities); ActionInvoked and NotificationClosed of our own notifications
+//      reported
 //  [x] images: PNG, JPEG, ICO and BMP through GdkPixbuf's loader for that format only; the
 //      declared size is checked in size-prepared and a refused one stops the loader before it
 //      allocates pixels
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
-//  [x] developer tools: the WebKit inspector, opened and closed per web view
+//  [x] developer tools: the WebKit inspector, opened and closed per web view; in a build without
+//      them (WindowConfig::devtools) no Inspect item and no Ctrl+Shift+I (enable-developer-extras)
 //  [x] programs: started from PATH without a shell, not waited for; addresses opened with
 //      xdg-open
 //  [x] tasks: a pool of worker threads; tasks posted to the event loop run after what it has
@@ -62,6 +76,7 @@
 //      and write-checked before the engine gets it
 //  [x] single instance: a name on the session bus from the identifier, serving
 //      org.freedesktop.Application; a later start calls its Activate and ends
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -100,14 +115,19 @@ class GtkBackend final : public Backend {
     dialogs_.reset();
     hotkeys_.reset();
     tray_.reset();
+    notifications_.reset();
   }
 
   Result<void> init(EventSink& sink, const Context& context) override {
     sink_ = &sink;
-    // X11 only: hotkeys and the XEmbed tray have no Wayland counterpart in GTK 3.
-    gdk_set_allowed_backends("x11");
+    // An X display first where there is one: the hotkeys' key grabs and the XEmbed tray work
+    // there only (a Wayland session with XWayland sets DISPLAY too). Without one, GTK's own
+    // Wayland backend.
+    gdk_set_allowed_backends("x11,wayland");
     if (!gtk_init_check(nullptr, nullptr)) {
-      return make_error("cannot open the X display (is DISPLAY set?)");
+      return make_error(
+          "cannot open a display: neither an X display (DISPLAY) nor a Wayland one "
+          "(WAYLAND_DISPLAY) could be opened");
     }
     g_set_prgname("velkaris");
     app_name_ = context.config.product_name;
@@ -117,8 +137,17 @@ class GtkBackend final : public Backend {
     loop_.adopt_current_thread();
     loop_.quit_on_termination_signals();
     tray_ = create_tray(sink);
-    hotkeys_ = std::make_unique<Hotkeys>(sink);
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+      hotkeys_ = create_x11_hotkeys(sink);
+    } else {
+      // Said in the same words as a hotkey refused at once, though it comes later.
+      hotkeys_ = create_portal_hotkeys(sink, [this](const Shortcut& shortcut,
+                                                    const std::string& reason) {
+        write_stderr("failed to register hotkey \"" + to_string(shortcut) + "\": " + reason + "\n");
+      });
+    }
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
+    notifications_ = std::make_unique<Notifications>(sink, app_name_);
     return success();
   }
 
@@ -173,9 +202,9 @@ class GtkBackend final : public Backend {
   Result<PhysicalPosition> cursor_position() override { return gtk::cursor_position(); }
 
   void show_notification(const Notification& notification, NotificationShown shown) override {
-    gtk::show_notification(app_name_, notification, std::move(shown));
+    notifications_->show(notification, std::move(shown));
   }
-  Result<void> close_notification(std::uint32_t id) override { return gtk::close_notification(id); }
+  Result<void> close_notification(std::uint32_t id) override { return notifications_->close(id); }
 
   Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
                              const ImageSizeCheck& check_size) override {
@@ -190,6 +219,7 @@ class GtkBackend final : public Backend {
   std::unique_ptr<BackendTray> tray_;
   std::unique_ptr<Hotkeys> hotkeys_;
   std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Notifications> notifications_;
   // Ended first, in the destructor: a task may use everything above until it returns.
   std::unique_ptr<TaskPool> tasks_ = std::make_unique<TaskPool>();
 };

@@ -37,7 +37,9 @@ std::optional<Monitor> primary_monitor() {
 
 Result<PhysicalPosition> cursor_position() {
   GdkDisplay* display = gdk_display_get_default();
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  // A compositor may have no seat at all (a headless one).
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (pointer == nullptr) return make_error("there is no pointer");
   int x = 0;
   int y = 0;

@@ -2,16 +2,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shell/backend.h"
 
 namespace velkaris::shell::gtk {
 
-// Both only send their request: the answer comes through the main loop, so a slow or hung
-// service holds nothing but the one call's answer, and that for a bounded time.
-void show_notification(const std::string& app_name, const Notification& notification,
-                       NotificationShown shown);
-Result<void> close_notification(std::uint32_t id);
+// Every request is only sent: the answer comes through the main loop, so a slow or hung
+// service holds nothing but the one call's answer, and that for a bounded time. The service's
+// ActionInvoked and NotificationClosed signals for the notifications shown here go to the
+// sink; those of other programs' notifications are not ours to report.
+class Notifications {
+ public:
+  Notifications(EventSink& sink, std::string app_name);
+  ~Notifications();
+  Notifications(const Notifications&) = delete;
+  Notifications& operator=(const Notifications&) = delete;
+
+  void show(const Notification& notification, NotificationShown shown);
+  Result<void> close(std::uint32_t id);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace velkaris::shell::gtk

@@ -1,5 +1,7 @@
 #include "shell/gtk/tray.h"
 
+#include <gdk/gdkx.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,11 +178,12 @@ class Tray final : public BackendTray {
     guint answer_wait = 0;  // the timer while the XEmbed icon waits for the item's answer
   };
 
-  // The icon shows as the item while a watcher has it, and as the XEmbed icon otherwise.
+  // The icon shows as the item while a watcher has it, and as the XEmbed icon otherwise, which
+  // needs an X display: on Wayland there is no icon without a watcher.
   static void show_one_way(Icon& icon) {
     const bool waiting = icon.sni != nullptr && !icon.sni->settled() && icon.answer_wait != 0;
     const bool as_item = icon.sni != nullptr && icon.sni->registered();
-    const bool as_xembed = !as_item && !waiting;
+    const bool as_xembed = !as_item && !waiting && on_x11();
     if (as_xembed && icon.status_icon == nullptr) make_status_icon(icon);
     if (icon.status_icon != nullptr) compat::status_icon_set_visible(icon.status_icon, as_xembed);
   }
@@ -230,7 +233,12 @@ class Tray final : public BackendTray {
     }
   }
 
+  static bool on_x11() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
+
   static void pop_up_at(GtkMenu* menu, int x, int y) {
+    // A Wayland menu needs a window of ours to hang from and a press the compositor knows; hosts
+    // there draw the published menu themselves.
+    if (!on_x11()) return;
     GdkWindow* root = gdk_get_default_root_window();
     const int scale = gdk_window_get_scale_factor(root);
     const GdkRectangle at = {x / scale, y / scale, 1, 1};

@@ -55,6 +55,9 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   g_object_unref(context);
   g_object_ref_sink(view_);
   webkit_web_view_set_background_color(view_, &kDarkBackground);
+  // Without developer tools the context menu has no Inspect item and Ctrl+Shift+I does nothing.
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
+                                              setup.config != nullptr && setup.config->devtools);
   // WebKitGTK itself binds no zoom keys or Ctrl+wheel zoom; zoom stays at 1 unless the shell
   // sets it, so zoom_hotkeys=false needs nothing here.
   bridge_ = std::make_unique<PageBridge>(view_, label_, sink_);

@@ -127,7 +127,8 @@ class GameWindow final : public BackendWindow {
   Result<void> hide() override {
     const FlushOnReturn flush;
     if (gtk_widget_get_visible(window_)) {
-      if (gtk_widget_get_mapped(window_)) {
+      // Wayland tells a window nothing of where it is, and lets it choose nothing either.
+      if (gtk_widget_get_mapped(window_) && on_x11()) {
         int x = 0;
         int y = 0;
         gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
@@ -140,6 +141,9 @@ class GameWindow final : public BackendWindow {
 
   Result<void> set_position(PhysicalPosition outer_top_left) override {
     const FlushOnReturn flush;
+    if (!on_x11()) {
+      return make_error("a window cannot place itself on a Wayland display: the compositor does");
+    }
     // With the default north-west gravity the window manager puts the frame's top-left corner
     // where we ask, which is what the outer position means.
     gtk_window_move(GTK_WINDOW(window_), outer_top_left.x / scale(), outer_top_left.y / scale());
@@ -394,6 +398,7 @@ class GameWindow final : public BackendWindow {
 
   GdkWindow* gdk_window() const { return gtk_widget_get_window(window_); }
   int scale() const { return gtk_widget_get_scale_factor(window_); }
+  bool on_x11() const { return GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_)); }
 
   // What the window manager may do with the window (its maximise, resize... buttons).
   void apply_functions() {

@@ -1,17 +1,14 @@
 // The headless Backend. Operation names used in the call log and for fault injection:
 //   app.init, app.claim_instance, app.local_data_dir, app.prepare_profile_folder, app.quit,
-//   window.create, window.destroy, window.show, window.hide, window.set_position,
-//   window.current_monitor, window.outer_size, window.is_maximizable, window.set_maximizable,
-//   window.maximize, window.minimize, window.unminimize, window.set_resizable,
-//   window.is_fullscreen, window.set_fullscreen, window.title, window.set_title, window.is_visible,
-//   window.set_foreground, webview.eval, webview.url, webview.with_native, native.set_muted,
-//   menu_item.create, check_menu_item.create, menu.create, tray.create,
-//   shortcut.register, dialog.show, program.start, task.spawn, sleep, stderr.write,
-//   window.info, monitor.list, monitor.primary, cursor.position, window.unmaximize,
-//   webview.bounds, webview.toggle_devtools, dialog.file, shortcut.unregister,
-//   notification.show, notification.close, path.base_directory, image.decode.
+//   window.create, native.set_muted, menu_item.create, check_menu_item.create, menu.create,
+//   tray.create, shortcut.register, dialog.show, program.start, task.spawn, sleep,
+//   stderr.write, monitor.list, monitor.primary, cursor.position, dialog.file,
+//   shortcut.unregister, notification.show, notification.close, path.base_directory,
+//   image.decode;
+// and each window operation under its own name (window.show, window.unminimize, webview.eval,
+// webview.bounds, ...; see window.cc).
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
-// order checks. The window operations are in window.cc.
+// order checks.
 //
 // What it supports (the same rows as the desktop backends'):
 //  [x] window: created at its logical size scaled for the monitor, plus a frame (16x39 unless
@@ -31,7 +28,8 @@
 //  [x] hotkeys: registered, unregistered; presses of registered ones only
 //  [x] message dialogs: answered from a script; callbacks while open
 //  [x] file dialogs: answered from a script, cancelled when none is left
-//  [x] notifications: recorded, closable
+//  [x] notifications: recorded with their actions (buttons), closable; the actions chosen
+//      and the closes the test plays are reported for notifications still shown
 //  [x] images: decoded from data the test registered, the declared size checked before the
 //      pixels are made
 //  [x] monitors and cursor: one monitor (set by the test), a cursor position

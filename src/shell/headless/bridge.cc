@@ -192,4 +192,42 @@ void Platform::release_notifications() {
   for (const std::function<void()>& answer : answers) answer();
 }
 
+namespace {
+
+// The notification `id` as the desktop still shows it, or nullptr. Needs `mutex`.
+Platform::ShownNotification* open_notification(Platform::State& state, std::uint32_t id) {
+  for (Platform::ShownNotification& shown : state.notifications) {
+    if (shown.id == id && !shown.closed) return &shown;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Platform::invoke_notification_action(std::uint32_t id, std::string_view action) {
+  NotificationEvent event;
+  event.kind = NotificationEvent::Kind::kActionInvoked;
+  event.id = id;
+  event.action = std::string(action);
+  {
+    std::lock_guard lock(state_->mutex);
+    if (open_notification(*state_, id) == nullptr) return;
+  }
+  state_->deliver([event](EventSink& sink) { sink.notification_event(event); });
+}
+
+void Platform::close_notification(std::uint32_t id, NotificationEvent::CloseReason reason) {
+  NotificationEvent event;
+  event.kind = NotificationEvent::Kind::kClosed;
+  event.id = id;
+  event.reason = reason;
+  {
+    std::lock_guard lock(state_->mutex);
+    ShownNotification* shown = open_notification(*state_, id);
+    if (shown == nullptr) return;
+    shown->closed = true;
+  }
+  state_->deliver([event](EventSink& sink) { sink.notification_event(event); });
+}
+
 }  // namespace velkaris::shell::headless

@@ -181,6 +181,11 @@ class Platform {
   // until release_notifications() gives it, as the loop would when the reply comes.
   void hold_notifications();
   void release_notifications();
+  // The player acts on a shown notification (ids as notifications() lists them): chooses a
+  // button, or clicks the notification itself (the action "default"); or it goes away. As on a
+  // desktop, only notifications this platform showed and has not closed report anything.
+  void invoke_notification_action(std::uint32_t id, std::string_view action);
+  void close_notification(std::uint32_t id, NotificationEvent::CloseReason reason);
 
   // Image decoding: the headless platform knows no format. Data registered here decodes to
   // `image`, whose size is the one the data declares: it is checked before any pixels exist,

@@ -1,7 +1,7 @@
 // A headless window: its state lives in the platform's WindowState (what tests see), and every
-// operation is logged and can be made to fail ("window.show", "webview.eval", ...; the names are
-// listed in backend.cc). Like a real desktop it reports the moves, resizes and focus changes
-// that its operations cause, after the operation has returned.
+// operation is logged and can be made to fail under the name it passes to on_window()
+// ("window.show", "webview.eval", ...). Like a real desktop it reports the moves, resizes and
+// focus changes that its operations cause, after the operation has returned.
 #include <cmath>
 
 #include "shell/headless/native.h"

@@ -5,19 +5,22 @@
 namespace velkaris::shell::win32 {
 namespace {
 
-// {00000003-0000-0000-C000-000000000046}
-constexpr GUID kIidMarshal{0x00000003, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+// {00000000-0000-0000-C000-000000000046}
+constexpr GUID kIidUnknown{0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct HandlerObject {
   wv2::Handler base;  // first, so that the object's address is the interface pointer
   std::atomic<ULONG> refs{1};
+  GUID iid;
   std::function<HRESULT(void*, void*)> invoke;
 };
 
 HRESULT STDMETHODCALLTYPE query_interface(wv2::Handler* self, REFIID iid, void** out) {
-  // A handler is asked for its own interface id (one per event kind) and for IUnknown; it
-  // answers every such question with itself. Marshalling is the one thing it cannot do.
-  if (IsEqualGUID(iid, kIidMarshal)) {
+  if (out == nullptr) return E_POINTER;
+  const auto* object = reinterpret_cast<HandlerObject*>(self);
+  // Anything else (IMarshal, IAgileObject, another handler's interface) would be a promise the
+  // object cannot keep: its one method has the signature of its own interface only.
+  if (!IsEqualGUID(iid, kIidUnknown) && !IsEqualGUID(iid, object->iid)) {
     *out = nullptr;
     return E_NOINTERFACE;
   }
@@ -46,9 +49,10 @@ constexpr wv2::HandlerVtbl kHandlerVtbl{&query_interface, &add_ref, &release, &i
 
 }  // namespace
 
-Ref<wv2::Handler> make_handler(std::function<HRESULT(void*, void*)> function) {
+Ref<wv2::Handler> make_handler(const GUID& iid, std::function<HRESULT(void*, void*)> function) {
   auto* object = new HandlerObject;
   object->base.vtbl = &kHandlerVtbl;
+  object->iid = iid;
   object->invoke = std::move(function);
   return Ref<wv2::Handler>(&object->base);
 }

@@ -46,9 +46,11 @@ class Ref {
   T* ptr_ = nullptr;
 };
 
-// A handler object whose Invoke calls `invoke` with its two arguments. The caller owns the
-// one reference it is created with and releases it once it has handed the handler over.
-Ref<wv2::Handler> make_handler(std::function<HRESULT(void*, void*)> invoke);
+// A handler object of the interface `iid` whose Invoke calls `invoke` with its two arguments.
+// It answers QueryInterface for IUnknown and `iid` only. The caller owns the one reference it is
+// created with and releases it once it has handed the handler over. Not agile: the engine
+// calls it on the thread that handed it over, and it touches that thread's state unlocked.
+Ref<wv2::Handler> make_handler(const GUID& iid, std::function<HRESULT(void*, void*)> invoke);
 
 // Takes a string the engine allocated (CoTaskMemAlloc) and frees it.
 std::wstring take_string(LPWSTR text);

@@ -16,6 +16,12 @@ constexpr UINT kDefaultDpi = 96;
 }  // namespace
 
 void enable_per_monitor_dpi_awareness() {
+  using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
+  if (auto get = find<GetAwareness>(L"shcore.dll", "GetProcessDpiAwareness")) {
+    int awareness = 0;
+    // PROCESS_PER_MONITOR_DPI_AWARE, v1 or v2: the manifest did it, and it cannot change now.
+    if (SUCCEEDED(get(nullptr, &awareness)) && awareness == 2) return;
+  }
   using SetContext = BOOL(WINAPI*)(HANDLE);
   if (auto set = find<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then the first per-monitor version.

@@ -6,7 +6,9 @@
 
 namespace velkaris::shell::win32 {
 
-// Per-monitor DPI awareness (v2 where the system has it), set before any window exists.
+// Per-monitor DPI awareness (v2 where the system has it), before any window exists. The
+// program's manifest declares it, which is what the system reads first; this sets it only
+// where the manifest was not understood.
 void enable_per_monitor_dpi_awareness();
 
 UINT dpi_for_window(HWND hwnd);

@@ -25,4 +25,11 @@ std::string narrow(std::wstring_view text) {
   return out;
 }
 
+void write_standard_error(std::string_view text) {
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 }  // namespace velkaris::shell::win32

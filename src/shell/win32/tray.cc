@@ -127,11 +127,25 @@ Result<std::uint32_t> Tray::show_balloon(const std::string& title, const std::st
   if (!Shell_NotifyIconW(NIM_MODIFY, &data)) {
     return make_error("the notification area refused the notification");
   }
-  return ++last_balloon_;
+  // The shell tells nothing of the balloon this one replaces.
+  if (open_balloon_ != 0) end_balloon(NotificationEvent::CloseReason::kUndefined);
+  open_balloon_ = ++last_balloon_;
+  return last_balloon_;
+}
+
+void Tray::end_balloon(NotificationEvent::CloseReason reason) {
+  if (open_balloon_ == 0) return;
+  NotificationEvent event;
+  event.kind = NotificationEvent::Kind::kClosed;
+  event.id = open_balloon_;
+  event.reason = reason;
+  open_balloon_ = 0;
+  sink_.notification_event(event);
 }
 
 Result<void> Tray::hide_balloon(std::uint32_t id) {
   if (!icon_ || id != last_balloon_) return success();
+  open_balloon_ = 0;
   NOTIFYICONDATAW data = icon_data(hwnd_);
   data.uFlags = NIF_INFO;  // an empty text takes the balloon down
   Shell_NotifyIconW(NIM_MODIFY, &data);
@@ -202,6 +216,25 @@ void Tray::on_icon_message(UINT event, POINT at) {
       break;
     case WM_MBUTTONUP:
       click(MouseButton::kMiddle, MouseButtonState::kUp, at);
+      break;
+    case NIN_BALLOONUSERCLICK:
+      if (open_balloon_ != 0) {
+        NotificationEvent clicked;
+        clicked.kind = NotificationEvent::Kind::kActionInvoked;
+        clicked.id = open_balloon_;
+        clicked.action = "default";
+        sink_.notification_event(clicked);
+        end_balloon(NotificationEvent::CloseReason::kDismissed);
+      }
+      break;
+    case NIN_BALLOONTIMEOUT:
+      // Both the time running out and the player's close button: the shell tells them apart
+      // for no one.
+      end_balloon(NotificationEvent::CloseReason::kExpired);
+      break;
+    case NIN_BALLOONHIDE:
+      // Taken down for another reason, such as the icon going away.
+      end_balloon(NotificationEvent::CloseReason::kUndefined);
       break;
     case WM_MOUSEMOVE: {
       TrayIconEvent move;

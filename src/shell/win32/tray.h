@@ -30,9 +30,12 @@ class Tray final : public BackendTray {
   bool icon_shown(std::string_view id) const override;
 
   // A notification shown as the icon's balloon (Windows 10 and later turn it into a toast).
-  // One at a time: a new one replaces the one shown. Ids count from 1.
+  // One at a time: a new one replaces the one shown, which is reported closed. Ids count from
+  // 1. A click on it is reported as its action "default" (balloons have no buttons), its time
+  // running out or the player closing it as closed.
   Result<std::uint32_t> show_balloon(const std::string& title, const std::string& text);
   // Takes the balloon down if it is still the one shown; otherwise there is nothing to do.
+  // Nothing is reported: the caller took it away.
   Result<void> hide_balloon(std::uint32_t id);
 
  private:
@@ -53,6 +56,8 @@ class Tray final : public BackendTray {
   void on_icon_message(UINT event, POINT at);
   void click(MouseButton button, MouseButtonState state, POINT at);
   void send(TrayIconEvent event, POINT at);
+  // The balloon shown ends; reported as closed for `reason`.
+  void end_balloon(NotificationEvent::CloseReason reason);
   void pop_up_menu(POINT at);
   void check_hover();
   Rect icon_rect() const;
@@ -65,6 +70,7 @@ class Tray final : public BackendTray {
   std::uint64_t next_handle_ = 1;
   std::optional<Icon> icon_;
   std::uint32_t last_balloon_ = 0;
+  std::uint32_t open_balloon_ = 0;  // the balloon on the screen, 0 for none
 };
 
 }  // namespace velkaris::shell::win32

@@ -37,6 +37,39 @@ inline constexpr GUID kIidCoreWebView2_8{
 inline constexpr GUID kIidController2{
     0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
 
+// The handler interfaces the shell implements, one per event or completion. The engine may ask
+// a handler for its own interface before calling it; a handler answers to no other.
+// ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
+inline constexpr GUID kIidEnvironmentCompletedHandler{
+    0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+// ICoreWebView2CreateCoreWebView2ControllerCompletedHandler
+inline constexpr GUID kIidControllerCompletedHandler{
+    0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+// ICoreWebView2NavigationStartingEventHandler
+inline constexpr GUID kIidNavigationStartingHandler{
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+// ICoreWebView2ContentLoadingEventHandler
+inline constexpr GUID kIidContentLoadingHandler{
+    0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
+// ICoreWebView2NavigationCompletedEventHandler
+inline constexpr GUID kIidNavigationCompletedHandler{
+    0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+// ICoreWebView2ProcessFailedEventHandler
+inline constexpr GUID kIidProcessFailedHandler{
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+// ICoreWebView2WebMessageReceivedEventHandler
+inline constexpr GUID kIidWebMessageReceivedHandler{
+    0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+// ICoreWebView2WebResourceRequestedEventHandler
+inline constexpr GUID kIidWebResourceRequestedHandler{
+    0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
+// ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler
+inline constexpr GUID kIidAddScriptCompletedHandler{
+    0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
+// ICoreWebView2ExecuteScriptCompletedHandler
+inline constexpr GUID kIidExecuteScriptCompletedHandler{
+    0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
+
 #define VELKARIS_IUNKNOWN_SLOTS(Self)                                \
   HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self*, REFIID, void**); \
   ULONG(STDMETHODCALLTYPE* AddRef)(Self*);                           \
@@ -56,6 +89,7 @@ struct WebMessageReceivedArgs;
 struct WebResourceRequestedArgs;
 struct WebResourceRequest;
 struct WebResourceResponse;
+struct Deferral;
 struct Handler;  // any of the event and completion handlers: IUnknown + Invoke
 
 struct UnknownVtbl {
@@ -116,7 +150,7 @@ struct CoreWebView2Vtbl {
   HRESULT(STDMETHODCALLTYPE* get_Settings)(CoreWebView2*, Settings**);
   HRESULT(STDMETHODCALLTYPE* get_Source)(CoreWebView2*, LPWSTR*);
   HRESULT(STDMETHODCALLTYPE* Navigate)(CoreWebView2*, LPCWSTR);
-  Slot NavigateToString;
+  HRESULT(STDMETHODCALLTYPE* NavigateToString)(CoreWebView2*, LPCWSTR);
   HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)
   (CoreWebView2*, Handler*, EventRegistrationToken*);
   Slot remove_NavigationStarting;
@@ -208,9 +242,9 @@ struct SettingsVtbl {
   Slot get_AreDefaultScriptDialogsEnabled;
   Slot put_AreDefaultScriptDialogsEnabled;
   Slot get_IsStatusBarEnabled;
-  Slot put_IsStatusBarEnabled;
+  HRESULT(STDMETHODCALLTYPE* put_IsStatusBarEnabled)(Settings*, BOOL);
   Slot get_AreDevToolsEnabled;
-  Slot put_AreDevToolsEnabled;
+  HRESULT(STDMETHODCALLTYPE* put_AreDevToolsEnabled)(Settings*, BOOL);
   Slot get_AreDefaultContextMenusEnabled;
   Slot put_AreDefaultContextMenusEnabled;
   Slot get_AreHostObjectsAllowed;
@@ -230,7 +264,7 @@ struct NavigationStartingArgsVtbl {
   Slot get_IsRedirected;
   Slot get_RequestHeaders;
   Slot get_Cancel;
-  Slot put_Cancel;
+  HRESULT(STDMETHODCALLTYPE* put_Cancel)(NavigationStartingArgs*, BOOL);
   HRESULT(STDMETHODCALLTYPE* get_NavigationId)(NavigationStartingArgs*, UINT64*);
 };
 struct NavigationStartingArgs {
@@ -287,6 +321,7 @@ struct WebResourceRequestedArgsVtbl {
   HRESULT(STDMETHODCALLTYPE* get_Request)(WebResourceRequestedArgs*, WebResourceRequest**);
   Slot get_Response;
   HRESULT(STDMETHODCALLTYPE* put_Response)(WebResourceRequestedArgs*, WebResourceResponse*);
+  HRESULT(STDMETHODCALLTYPE* GetDeferral)(WebResourceRequestedArgs*, Deferral**);
 };
 struct WebResourceRequestedArgs {
   const WebResourceRequestedArgsVtbl* vtbl;
@@ -299,6 +334,15 @@ struct WebResourceRequestVtbl {
 };
 struct WebResourceRequest {
   const WebResourceRequestVtbl* vtbl;
+};
+
+// ICoreWebView2Deferral: the engine waits for Complete before it goes on with the event.
+struct DeferralVtbl {
+  VELKARIS_IUNKNOWN_SLOTS(Deferral);
+  HRESULT(STDMETHODCALLTYPE* Complete)(Deferral*);
+};
+struct Deferral {
+  const DeferralVtbl* vtbl;
 };
 
 struct WebResourceResponseVtbl {
@@ -339,6 +383,7 @@ VELKARIS_PIN_SLOT(ControllerVtbl, put_DefaultBackgroundColor, 27);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, get_Settings, 3);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, get_Source, 4);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, Navigate, 5);
+VELKARIS_PIN_SLOT(CoreWebView2Vtbl, NavigateToString, 6);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, add_NavigationStarting, 7);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, add_ContentLoading, 9);
 VELKARIS_PIN_SLOT(CoreWebView2Vtbl, add_NavigationCompleted, 15);
@@ -354,8 +399,11 @@ VELKARIS_PIN_SLOT(CoreWebView2Vtbl, AddWebResourceRequestedFilter, 57);
 static_assert(sizeof(CoreWebView2Vtbl) == 61 * sizeof(void*), "ICoreWebView2 has 61 slots");
 VELKARIS_PIN_SLOT(CoreWebView2_8Vtbl, put_IsMuted, 84);
 VELKARIS_PIN_SLOT(SettingsVtbl, put_IsWebMessageEnabled, 6);
+VELKARIS_PIN_SLOT(SettingsVtbl, put_IsStatusBarEnabled, 10);
+VELKARIS_PIN_SLOT(SettingsVtbl, put_AreDevToolsEnabled, 12);
 VELKARIS_PIN_SLOT(SettingsVtbl, put_IsZoomControlEnabled, 18);
 VELKARIS_PIN_SLOT(NavigationStartingArgsVtbl, get_Uri, 3);
+VELKARIS_PIN_SLOT(NavigationStartingArgsVtbl, put_Cancel, 8);
 VELKARIS_PIN_SLOT(NavigationStartingArgsVtbl, get_NavigationId, 9);
 VELKARIS_PIN_SLOT(ContentLoadingArgsVtbl, get_NavigationId, 4);
 VELKARIS_PIN_SLOT(NavigationCompletedArgsVtbl, get_NavigationId, 5);
@@ -364,6 +412,8 @@ VELKARIS_PIN_SLOT(WebMessageReceivedArgsVtbl, get_Source, 3);
 VELKARIS_PIN_SLOT(WebMessageReceivedArgsVtbl, TryGetWebMessageAsString, 5);
 VELKARIS_PIN_SLOT(WebResourceRequestedArgsVtbl, get_Request, 3);
 VELKARIS_PIN_SLOT(WebResourceRequestedArgsVtbl, put_Response, 5);
+VELKARIS_PIN_SLOT(WebResourceRequestedArgsVtbl, GetDeferral, 6);
+VELKARIS_PIN_SLOT(DeferralVtbl, Complete, 3);
 VELKARIS_PIN_SLOT(WebResourceRequestVtbl, get_Uri, 3);
 VELKARIS_PIN_SLOT(HandlerVtbl, Invoke, 3);
 

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "shell/bridge/call.h"
 #include "shell/bridge/local_origin.h"
+#include "shell/crash_recovery.h"
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
@@ -22,6 +25,8 @@ namespace {
 
 // The page's background until its first paint: the game's own dark colour, no white flash.
 constexpr wv2::Color kBackground{255, 0x12, 0x12, 0x16};
+// Hexadecimal AARRGGBB: the engine's default background for every controller of the process.
+constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
 constexpr wchar_t kLocalFilter[] = L"http://velkaris.localhost/*";
 // What may wait for a document while the view navigates away from it (see TopFrame).
 constexpr std::size_t kMaxHeldMessages = 10000;
@@ -55,6 +60,7 @@ class TopFrame;
 // Everything the engine's callbacks need; they hold it weakly, so a callback that arrives after
 // the window has gone does nothing.
 struct State {
+  std::weak_ptr<State> self;
   std::string label;
   std::string window_label;
   EventSink* sink = nullptr;
@@ -63,6 +69,7 @@ struct State {
   std::wstring profile_dir;
   std::vector<std::wstring> init_scripts;
   std::wstring start_url;
+  bool devtools = false;
   std::optional<WebView2Engine> engine;
 
   Ref<wv2::Environment> environment;
@@ -94,10 +101,43 @@ struct State {
   // The page is being destroyed with its window: what the engine raises while it closes is not
   // reported, since the application has let go of the window already.
   bool closed = false;
+
+  // Renderers lost or hung: reloaded, or after repeated crashes replaced by the message page,
+  // which is not at the page's address (NavigateToString shows it at about:blank) and so leads
+  // back to `crash_return_address` itself. `crash_page_loading` until it commits, then
+  // `crash_page_shown` until the next document.
+  CrashRecovery crash_recovery;
+  HangWatch hang_watch;
+  bool hang_told = false;
+  std::string crash_return_address;
+  bool crash_page_loading = false;
+  bool crash_page_shown = false;
 };
 
+// Runs `work` from the loop, after the engine's handler that asked for it has returned.
+// WebView2 supports neither a nested message loop nor modal UI inside its event handlers, and
+// what the application does with an event (a page's dialog, the game page's pause) needs both.
+// Nothing runs for a page that has gone meanwhile.
+void later(State& state, std::function<void(State&)> work) {
+  state.loop->post([weak = state.self, work = std::move(work)] {
+    if (auto locked = weak.lock(); locked && !locked->closed) work(*locked);
+  });
+}
+
+void start(const std::shared_ptr<State>& state);
+
+// The engine is ready, or could not be made. The first creation is waited for; a rebuilt engine
+// that cannot start leaves the window without its page, which the player is told as at the
+// start.
 void finish_creation(State& state) {
-  if (state.created != nullptr) SetEvent(state.created);
+  if (state.created != nullptr) {
+    SetEvent(state.created);
+    return;
+  }
+  if (!state.runtime_failure && state.failure.empty()) return;
+  RuntimeFailure failure = state.runtime_failure.value_or(
+      RuntimeFailure{RuntimeFailureKind::kOther, 0, state.failure, {}});
+  later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.loop); });
 }
 
 std::string source_of(State& state) {
@@ -107,6 +147,12 @@ std::string source_of(State& state) {
     if (!url.empty()) return url;
   }
   return state.pending_url;
+}
+
+// The page's own address: the one the message page stands in for while it is shown.
+std::string page_address(State& state) {
+  return state.crash_page_shown || state.crash_page_loading ? state.crash_return_address
+                                                            : source_of(state);
 }
 
 // What tells the documents the view shows apart, as far as an address can: its origin (which
@@ -133,6 +179,14 @@ void replace_document(State& state, std::string key) {
   state.channel.reset();
   state.held.clear();
   state.held_bytes = 0;
+}
+
+// The document is gone, or about to be reloaded: nothing more reaches it, calls of its still
+// waiting are refused, and its navigations end with it. No document counts as shown until the
+// next one begins.
+void forget_document(State& state) {
+  replace_document(state, {});
+  state.navigations.clear();
 }
 
 void navigation_started(State& state, std::uint64_t id) {
@@ -202,33 +256,36 @@ class TopFrame final : public bridge::FrameChannel {
 
 using EventFunction = std::function<void(State&, void* args)>;
 
-// Registers an event handler through `add`, holding the state weakly.
+// Registers a handler of the interface `iid` through `add`, holding the state weakly. The
+// function reads what it needs from the event's arguments (valid only while it runs) and
+// leaves the rest to later().
 template <class Add>
-void on_event(const std::shared_ptr<State>& state, Add add, EventFunction function) {
+void on_event(State& state, Add add, const GUID& iid, EventFunction function) {
   wv2::EventRegistrationToken token{};
-  auto handler = make_handler([weak = std::weak_ptr<State>(state), function = std::move(function)](
-                                  void*, void* args) -> HRESULT {
-    if (auto locked = weak.lock(); locked && !locked->closed) function(*locked, args);
-    return S_OK;
-  });
-  add(state->view.get(), handler.get(), &token);
+  auto handler =
+      make_handler(iid, [weak = state.self, function = std::move(function)](void*, void* args) {
+        if (auto locked = weak.lock(); locked && !locked->closed) function(*locked, args);
+        return S_OK;
+      });
+  add(state.view.get(), handler.get(), &token);
 }
 
-void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
-  Ref<wv2::WebResourceRequest> request;
-  if (FAILED(args->vtbl->get_Request(args, request.out())) || !request) return;
-  LPWSTR raw_uri = nullptr;
-  if (FAILED(request->vtbl->get_Uri(request.get(), &raw_uri))) return;
-  const std::optional<url::Url> url = url::Url::parse(narrow(take_string(raw_uri)));
-  // The filter is a wildcard; only the exact local host, without user or password, is ours.
+// The answer to a request for the local origin: its file, or 404 for what the filter let through
+// but is not the exact local host (a user name, another port), which must not reach the network.
+LocalResponse local_answer(State& state, std::string_view address) {
+  const std::optional<url::Url> url = url::Url::parse(address);
   if (!url || !bridge::is_local_page(*url, bridge::kHttpLocalOrigin) || !url->username().empty() ||
       !url->password().empty()) {
-    return;
+    return LocalResponse{404, "text/plain", "Not Found"};
   }
   const std::string path =
       url->pathname().empty() ? std::string(1, '/') : std::string(url->pathname());
+  return state.sink->local_request(path);
+}
 
-  const LocalResponse response = state.sink->local_request(path);
+void answer_request(State& state, wv2::WebResourceRequestedArgs* args, std::string_view address) {
+  const LocalResponse response = local_answer(state, address);
+  if (!state.environment) return;
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                                       static_cast<UINT>(response.body.size()));
   const std::wstring reason = reason_phrase(response.status);
@@ -243,65 +300,173 @@ void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
   if (stream != nullptr) stream->Release();
 }
 
-void start(const std::shared_ptr<State>& state);
+// The engine waits for the answer through a deferral while the loop makes it.
+void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
+  Ref<wv2::WebResourceRequest> request;
+  if (FAILED(args->vtbl->get_Request(args, request.out())) || !request) return;
+  LPWSTR raw_uri = nullptr;
+  if (FAILED(request->vtbl->get_Uri(request.get(), &raw_uri))) return;
+  std::string address = narrow(take_string(raw_uri));
+  Ref<wv2::Deferral> deferral;
+  if (FAILED(args->vtbl->GetDeferral(args, deferral.out())) || !deferral) {
+    answer_request(state, args, address);  // not deferrable: answered at once
+    return;
+  }
+  auto held = std::make_shared<std::pair<Ref<wv2::WebResourceRequestedArgs>, Ref<wv2::Deferral>>>(
+      Ref<wv2::WebResourceRequestedArgs>::share(args), std::move(deferral));
+  state.loop->post([weak = state.self, held, address = std::move(address)] {
+    // Gone with its window: the request ends unanswered, as it would in a closed view.
+    if (auto locked = weak.lock(); locked && !locked->closed) {
+      answer_request(*locked, held->first.get(), address);
+    }
+    held->second->vtbl->Complete(held->second.get());
+  });
+}
 
-void attach_events(const std::shared_ptr<State>& state) {
-  auto* vtbl = state->view->vtbl;
+// What happened to a renderer, for the line on standard error.
+constexpr std::string_view kCrashed = "crashed";
+constexpr std::string_view kHung = "stopped responding";
+
+// A renderer is gone (or given up): the page is loaded again, or after repeated losses the
+// message page waits for the player.
+void recover_renderer(State& state, std::string_view what) {
+  if (!state.view) return;
+  const std::string& address = state.crash_return_address;
+  if (state.crash_recovery.on_crash(CrashRecovery::Clock::now()) ==
+      CrashRecovery::Action::kReload) {
+    write_standard_error("velkaris: the web engine process of " + address + " " +
+                         std::string(what) + "; reloading the page\n");
+    state.view->vtbl->Reload(state.view.get());
+    return;
+  }
+  write_standard_error("velkaris: the web engine process of " + address + " " + std::string(what) +
+                       " again; the page waits for the player\n");
+  state.crash_page_shown = false;
+  state.crash_page_loading = true;
+  state.view->vtbl->NavigateToString(state.view.get(), widen(crash_page_html(address)).c_str());
+}
+
+void renderer_lost(State& state, std::string_view what) {
+  state.crash_return_address = page_address(state);
+  forget_document(state);
+  state.hang_watch.reset();
+  later(state, [what](State& page) { recover_renderer(page, what); });
+}
+
+// The renderer hangs: a busy computer recovers, so only one hung for the whole grace period is
+// reloaded.
+void renderer_hung(State& state) {
+  if (state.hang_watch.on_unresponsive(HangWatch::Clock::now()) == HangWatch::Action::kWait) {
+    if (!state.hang_told) {
+      state.hang_told = true;
+      write_standard_error("velkaris: the web engine process of " + page_address(state) +
+                           " is not responding; waiting for it\n");
+    }
+    return;
+  }
+  state.hang_told = false;
+  renderer_lost(state, kHung);
+}
+
+// The whole engine is gone: a new one is built in the same window, at the same page.
+void engine_lost(State& state) {
+  forget_document(state);
+  const std::string address = page_address(state);
+  if (!address.empty()) state.start_url = widen(address);
+  state.crash_page_loading = state.crash_page_shown = false;
+  later(state, [address](State& s) {
+    write_standard_error("velkaris: the web engine of " + address +
+                         " stopped; starting it again\n");
+    if (s.controller) s.controller->vtbl->Close(s.controller.get());
+    s.view.reset();
+    s.controller.reset();
+    s.environment.reset();
+    if (auto locked = s.self.lock()) start(locked);
+  });
+}
+
+// Reloading the message page (Ctrl+R, the tray's refresh) means the page it stands for:
+// the engine would show the message again.
+bool reloads_message_page(State& state, std::string_view uri) {
+  return state.crash_page_shown && !state.crash_page_loading &&
+         !state.crash_return_address.empty() && (uri == "about:blank" || uri.starts_with("data:"));
+}
+
+void attach_events(State& state) {
+  auto* vtbl = state.view->vtbl;
   // WebView2 raises NavigationStarting before a top-level navigation to another document can
   // commit (the host may still cancel it then), ContentLoading when the new document begins, and
   // NavigationCompleted for every navigation that started, also for one that never produced a
   // document (cancelled, superseded, a download, a 204, a failure without an error page).
-  // Same-document navigations raise neither NavigationStarting nor ContentLoading.
-  on_event(state, vtbl->add_NavigationStarting, [](State& s, void* raw) {
-    auto* args = static_cast<wv2::NavigationStartingArgs*>(raw);
-    LPWSTR uri = nullptr;
-    if (SUCCEEDED(args->vtbl->get_Uri(args, &uri))) s.pending_url = narrow(take_string(uri));
-    UINT64 id = 0;
-    args->vtbl->get_NavigationId(args, &id);
-    navigation_started(s, id);
+  // Same-document navigations raise neither NavigationStarting nor ContentLoading. The
+  // bookkeeping of documents happens at once, in the engine's order; what the application does
+  // with an event runs later().
+  on_event(state, vtbl->add_NavigationStarting, wv2::kIidNavigationStartingHandler,
+           [](State& s, void* raw) {
+             auto* args = static_cast<wv2::NavigationStartingArgs*>(raw);
+             LPWSTR raw_uri = nullptr;
+             std::string uri;
+             if (SUCCEEDED(args->vtbl->get_Uri(args, &raw_uri))) uri = narrow(take_string(raw_uri));
+             UINT64 id = 0;
+             args->vtbl->get_NavigationId(args, &id);
+             navigation_started(s, id);
+             if (reloads_message_page(s, uri)) {
+               args->vtbl->put_Cancel(args, TRUE);
+               later(s, [](State& page) {
+                 if (page.view) {
+                   page.view->vtbl->Navigate(page.view.get(),
+                                             widen(page.crash_return_address).c_str());
+                 }
+               });
+               return;
+             }
+             s.pending_url = std::move(uri);
+           });
+  on_event(state, vtbl->add_ContentLoading, wv2::kIidContentLoadingHandler,
+           [](State& s, void* raw) {
+             auto* args = static_cast<wv2::ContentLoadingArgs*>(raw);
+             UINT64 id = 0;
+             args->vtbl->get_NavigationId(args, &id);
+             navigation_committed(s, id);
+             const std::string url = source_of(s);
+             replace_document(s, document_key_of(url));
+             s.hang_watch.reset();
+             s.hang_told = false;
+             s.crash_page_shown = std::exchange(s.crash_page_loading, false);
+             later(s, [url](State& page) {
+               page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kStarted});
+             });
+           });
+  on_event(state, vtbl->add_NavigationCompleted, wv2::kIidNavigationCompletedHandler,
+           [](State& s, void* raw) {
+             auto* args = static_cast<wv2::NavigationCompletedArgs*>(raw);
+             UINT64 id = 0;
+             args->vtbl->get_NavigationId(args, &id);
+             navigation_ended(s, id);
+             later(s, [url = source_of(s)](State& page) {
+               page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kFinished});
+             });
+           });
+  on_event(state, vtbl->add_ProcessFailed, wv2::kIidProcessFailedHandler, [](State& s, void* raw) {
+    auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
+    int kind = -1;
+    args->vtbl->get_ProcessFailedKind(args, &kind);
+    switch (kind) {
+      case wv2::kBrowserProcessExited:
+        engine_lost(s);
+        break;
+      case wv2::kRenderProcessExited:
+        renderer_lost(s, kCrashed);
+        break;
+      case wv2::kRenderProcessUnresponsive:
+        renderer_hung(s);
+        break;
+      default:
+        break;  // frames' renderers, GPU, utilities: the engine starts them again
+    }
   });
-  on_event(state, vtbl->add_ContentLoading, [](State& s, void* raw) {
-    auto* args = static_cast<wv2::ContentLoadingArgs*>(raw);
-    UINT64 id = 0;
-    args->vtbl->get_NavigationId(args, &id);
-    navigation_committed(s, id);
-    replace_document(s, document_key_of(source_of(s)));
-    s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kStarted});
-  });
-  on_event(state, vtbl->add_NavigationCompleted, [](State& s, void* raw) {
-    auto* args = static_cast<wv2::NavigationCompletedArgs*>(raw);
-    UINT64 id = 0;
-    args->vtbl->get_NavigationId(args, &id);
-    navigation_ended(s, id);
-    s.sink->page_load(s.label, PageLoadEvent{source_of(s), PageLoadStage::kFinished});
-  });
-  on_event(
-      state, vtbl->add_ProcessFailed, [weak = std::weak_ptr<State>(state)](State& s, void* raw) {
-        auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
-        int kind = -1;
-        args->vtbl->get_ProcessFailedKind(args, &kind);
-        if (kind == wv2::kBrowserProcessExited || kind == wv2::kRenderProcessExited ||
-            kind == wv2::kRenderProcessUnresponsive) {
-          // The document is gone, or about to be reloaded: nothing more reaches it, calls of its
-          // still waiting are refused, and its navigations end with it. No document counts as
-          // shown until the next one begins.
-          replace_document(s, {});
-          s.navigations.clear();
-        }
-        if (kind == wv2::kBrowserProcessExited) {
-          // The whole engine is gone: build a new one in the same window, at the same page.
-          if (!s.pending_url.empty()) s.start_url = widen(s.pending_url);
-          if (s.controller) s.controller->vtbl->Close(s.controller.get());
-          s.view.reset();
-          s.controller.reset();
-          s.environment.reset();
-          if (auto locked = weak.lock()) start(locked);
-        } else if (kind == wv2::kRenderProcessExited || kind == wv2::kRenderProcessUnresponsive) {
-          s.view->vtbl->Reload(s.view.get());
-        }
-      });
-  on_event(state, vtbl->add_WebMessageReceived,
-           [weak = std::weak_ptr<State>(state)](State& s, void* raw) {
+  on_event(state, vtbl->add_WebMessageReceived, wv2::kIidWebMessageReceivedHandler,
+           [](State& s, void* raw) {
              auto* args = static_cast<wv2::WebMessageReceivedArgs*>(raw);
              LPWSTR source = nullptr;
              LPWSTR message = nullptr;
@@ -317,65 +482,75 @@ void attach_events(const std::shared_ptr<State>& state) {
              call.message = narrow(take_string(message));
              // WebView2 raises this event for the view's top-level document only (frames have
              // their own), so a sender of another origin than the document shown is one shown
-             // before, whose message arrived late: its channel is never current.
+             // before, whose message arrived late: its channel is never current. Which document
+             // sent it is decided now; the call itself (a dialog, say) runs later.
              if (!s.document_key.empty() && document_key_of(frame_url) == s.document_key) {
-               if (!s.channel) s.channel = std::make_shared<TopFrame>(weak, s.document);
+               if (!s.channel) s.channel = std::make_shared<TopFrame>(s.self, s.document);
                call.frame = s.channel;
              } else {
-               call.frame = std::make_shared<TopFrame>(weak, std::nullopt);
+               call.frame = std::make_shared<TopFrame>(s.self, std::nullopt);
              }
-             s.sink->bridge_call(std::move(call));
+             later(s, [call = std::move(call)](State& page) mutable {
+               page.sink->bridge_call(std::move(call));
+             });
            });
-  on_event(state, vtbl->add_WebResourceRequested, [](State& s, void* raw) {
-    serve_local(s, static_cast<wv2::WebResourceRequestedArgs*>(raw));
-  });
+  on_event(state, vtbl->add_WebResourceRequested, wv2::kIidWebResourceRequestedHandler,
+           [](State& s, void* raw) {
+             serve_local(s, static_cast<wv2::WebResourceRequestedArgs*>(raw));
+           });
 }
 
-void attach(const std::shared_ptr<State>& state, wv2::Controller* created) {
-  state->controller = Ref<wv2::Controller>::share(created);
-  auto* controller = state->controller.get();
-  if (FAILED(controller->vtbl->get_CoreWebView2(controller, state->view.out())) || !state->view) {
-    state->failure = "the web view has no core object";
+void attach(State& state, wv2::Controller* created) {
+  state.controller = Ref<wv2::Controller>::share(created);
+  auto* controller = state.controller.get();
+  if (FAILED(controller->vtbl->get_CoreWebView2(controller, state.view.out())) || !state.view) {
+    state.failure = "the web view has no core object";
     return;
   }
-  wv2::CoreWebView2* view = state->view.get();
+  wv2::CoreWebView2* view = state.view.get();
   {
     Ref<wv2::CoreWebView2_8> audio;
     if (FAILED(view->vtbl->QueryInterface(view, wv2::kIidCoreWebView2_8,
                                           reinterpret_cast<void**>(audio.out())))) {
-      state->runtime_failure =
+      state.runtime_failure =
           RuntimeFailure{RuntimeFailureKind::kTooOld,
                          0,
                          "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)",
                          {}};
       return;
     }
-    if (state->muted.value_or(false)) audio->vtbl->put_IsMuted(audio.get(), TRUE);
+    if (state.muted.value_or(false)) audio->vtbl->put_IsMuted(audio.get(), TRUE);
   }
   Ref<wv2::Controller> controller2;
   if (SUCCEEDED(controller->vtbl->QueryInterface(controller, wv2::kIidController2,
                                                  reinterpret_cast<void**>(controller2.out())))) {
+    // Already the colour the environment started with (see start()); set again in case an
+    // older engine did not read it.
     controller2->vtbl->put_DefaultBackgroundColor(controller2.get(), kBackground);
   }
   Ref<wv2::Settings> settings;
   if (SUCCEEDED(view->vtbl->get_Settings(view, settings.out())) && settings) {
-    // Browser accelerator keys (Ctrl+R) stay on, as they are by default.
+    // Browser accelerator keys (Ctrl+R, which the window's title tells players to press) stay
+    // on, as they are by default. Without developer tools F12, Ctrl+Shift+I and the context
+    // menu's Inspect item do nothing.
     settings->vtbl->put_IsZoomControlEnabled(settings.get(), FALSE);
     settings->vtbl->put_IsWebMessageEnabled(settings.get(), TRUE);
+    settings->vtbl->put_AreDevToolsEnabled(settings.get(), state.devtools ? TRUE : FALSE);
+    settings->vtbl->put_IsStatusBarEnabled(settings.get(), state.devtools ? TRUE : FALSE);
   }
   RECT client{};
-  GetClientRect(state->parent, &client);
+  GetClientRect(state.parent, &client);
   controller->vtbl->put_Bounds(controller, client);
   controller->vtbl->put_IsVisible(controller, TRUE);
 
   attach_events(state);
   // The engine is given a handler even where nothing waits for the answer.
-  auto ignore = make_handler([](void*, void*) { return S_OK; });
-  for (const std::wstring& script : state->init_scripts) {
+  auto ignore = make_handler(wv2::kIidAddScriptCompletedHandler, [](void*, void*) { return S_OK; });
+  for (const std::wstring& script : state.init_scripts) {
     view->vtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(), ignore.get());
   }
   view->vtbl->AddWebResourceRequestedFilter(view, kLocalFilter, wv2::kWebResourceContextAll);
-  view->vtbl->Navigate(view, state->start_url.c_str());
+  view->vtbl->Navigate(view, state.start_url.c_str());
 }
 
 // The engine refused to start: the player is told why (see end_for_runtime_failure()).
@@ -390,26 +565,40 @@ void fail_engine(State& state, std::string_view what, HRESULT result) {
   finish_creation(state);
 }
 
+// The engine paints this before the first page, and between pages, instead of white. Set for
+// the process before the environment starts: a colour set on the controller afterwards comes
+// too late for the engine's first frames. One already set (by the player) is left alone.
+void use_dark_background() {
+  if (GetEnvironmentVariableW(kBackgroundVariable, nullptr, 0) != 0) return;
+  wchar_t value[16];
+  std::swprintf(value, 16, L"%02X%02X%02X%02X", kBackground.a, kBackground.r, kBackground.g,
+                kBackground.b);
+  SetEnvironmentVariableW(kBackgroundVariable, value);
+}
+
 // Creates the environment and then the controller, asynchronously; finish_creation() when done.
 void start(const std::shared_ptr<State>& state) {
   auto on_controller =
-      make_handler([weak = std::weak_ptr<State>(state)](void* result, void* created) {
-        auto state = weak.lock();
-        if (!state) return S_OK;
-        if (FAILED(hresult_of(result)) && classify_engine_failure(static_cast<std::uint32_t>(
-                                              hresult_of(result))) != RuntimeFailureKind::kOther) {
-          fail_engine(*state, "cannot create the web view", hresult_of(result));
-          return S_OK;
-        }
-        if (FAILED(hresult_of(result)) || created == nullptr) {
-          state->failure = describe("cannot create the web view", hresult_of(result));
-        } else {
-          attach(state, static_cast<wv2::Controller*>(created));
-        }
-        finish_creation(*state);
-        return S_OK;
-      });
+      make_handler(wv2::kIidControllerCompletedHandler,
+                   [weak = std::weak_ptr<State>(state)](void* result, void* created) {
+                     auto state = weak.lock();
+                     if (!state) return S_OK;
+                     if (FAILED(hresult_of(result)) &&
+                         classify_engine_failure(static_cast<std::uint32_t>(hresult_of(result))) !=
+                             RuntimeFailureKind::kOther) {
+                       fail_engine(*state, "cannot create the web view", hresult_of(result));
+                       return S_OK;
+                     }
+                     if (FAILED(hresult_of(result)) || created == nullptr) {
+                       state->failure = describe("cannot create the web view", hresult_of(result));
+                     } else {
+                       attach(*state, static_cast<wv2::Controller*>(created));
+                     }
+                     finish_creation(*state);
+                     return S_OK;
+                   });
   auto on_environment = make_handler(
+      wv2::kIidEnvironmentCompletedHandler,
       [weak = std::weak_ptr<State>(state), on_controller](void* result, void* created) {
         auto state = weak.lock();
         if (!state) return S_OK;
@@ -428,6 +617,7 @@ void start(const std::shared_ptr<State>& state) {
         }
         return S_OK;
       });
+  use_dark_background();
   const HRESULT started =
       state->engine->create_environment(state->profile_dir, on_environment.get());
   if (FAILED(started)) fail_engine(*state, "the WebView2 environment cannot be created", started);
@@ -513,7 +703,8 @@ class WebViewPage final : public Page {
   }
   Result<void> eval(std::string_view script) override {
     if (!state_->view) return make_error("the web view is not running");
-    auto ignore = make_handler([](void*, void*) { return S_OK; });
+    auto ignore =
+        make_handler(wv2::kIidExecuteScriptCompletedHandler, [](void*, void*) { return S_OK; });
     const HRESULT result =
         state_->view->vtbl->ExecuteScript(state_->view.get(), widen(script).c_str(), ignore.get());
     if (FAILED(result)) return make_error(describe("cannot run the script", result));
@@ -555,6 +746,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   }
 
   auto state = std::make_shared<State>();
+  state->self = state;
   state->label = context.label;
   state->window_label = context.label;
   state->sink = context.sink;
@@ -565,6 +757,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
     state->init_scripts.push_back(widen(script));
   }
   state->start_url = widen(context.setup->config->url.href());
+  state->devtools = context.setup->config->devtools;
   state->engine = std::get<WebView2Engine>(std::move(engine));
 
   // Wait here (still dispatching) so that the page is loading when the window is handed over.

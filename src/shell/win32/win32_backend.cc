@@ -4,7 +4,8 @@
 //  [x] window: created hidden at its logical size scaled for its monitor, at the system's
 //      default place; without thick frame and maximise box while not resizable / not
 //      maximisable (double clicks on the title bar respect that); dark title bar (DWM
-//      immersive dark mode); per-monitor DPI awareness (v2) set at run time; window icon
+//      immersive dark mode); per-monitor DPI awareness (v2) from the manifest, set at run time
+//      where the system did not understand it; window icon
 //  [x] window operations: in physical pixels: monitor, outer size with the frame, move, show
 //      (a minimised window stays minimised; a maximise asked for while hidden waits for the
 //      show), hide (SW_HIDE: off the screen and out of the taskbar), maximise, unmaximise,
@@ -25,14 +26,20 @@
 //      ICoreWebView2_8 required. A task dialog tells the player why the engine cannot start
 //      (runtime missing or too old, both offering the download page; profile folder unwritable or
 //      full; profile held by another process; anything else with its HRESULT), then a fatal
-//      (non-zero) exit; zoom control off, accelerator keys on, dark default background; page
+//      (non-zero) exit; zoom control off, accelerator keys on (Ctrl+R reloads); dark default
+//      background from WEBVIEW2_DEFAULT_BACKGROUND_COLOR, set before the engine starts; page
 //      scripts at document creation; ContentLoading / NavigationCompleted as started / finished;
-//      ExecuteScript; mute through ICoreWebView2_8::put_IsMuted; a crashed renderer is reloaded and
-//      a lost browser process rebuilt. The smoke-test program has a stand-in page without an engine
+//      ExecuteScript; mute through ICoreWebView2_8::put_IsMuted. Every engine handler returns
+//      before the application acts on the event (posted to the loop: WebView2 allows no nested
+//      loop or modal UI inside them). A crashed renderer is reloaded, until the third time in a
+//      minute: then a message page (NavigateToString) leads back to the page's address; an
+//      unresponsive renderer is reloaded only after 15 s of repeated reports; a lost browser
+//      process is rebuilt; each with a line on standard error. The smoke-test program has a
+//      stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
 //      only: frames cannot call the bridge
-//  [x] local origin: http://velkaris.localhost served through WebResourceRequested, exact
-//      host only
+//  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
+//      from the loop under a deferral; exact host only, anything else the filter sees is 404
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
 //      re-added on TaskbarCreated; shown only while the notification area has taken it
@@ -47,13 +54,15 @@
 //  [x] file dialogs: open and save (IFileOpenDialog / IFileSaveDialog on a thread of their
 //      own, like task dialogs)
 //  [x] notifications: the tray icon's balloon (a toast on Windows 10 and later), one at a
-//      time; the icon option is not used
+//      time; the icon option is not used; a click on it reported as the action "default",
+//      its time out, close or replacement as closed. No buttons: balloons have none
 //  [x] images: PNG, JPEG, ICO (the largest image) and BMP through WIC's decoder for that
 //      format only; the frame's size is checked before CopyPixels decodes a pixel
 //  [x] monitors and cursor: every monitor with its scale from its DPI; the primary one is the
 //      one at the desktop's origin; the cursor's position in physical pixels
 //  [x] developer tools: WebView2's DevTools window; a toggle only opens it (WebView2 cannot
-//      close it), and the stand-in page has none
+//      close it), and the stand-in page has none. A build without them (WindowConfig::devtools)
+//      turns off DevTools (F12, Ctrl+Shift+I, Inspect) and the status bar
 //  [x] programs: CreateProcessW with the argument quoted as one, handles closed at once;
 //      addresses opened through explorer.exe from the Windows folder; standard error written
 //      only when the process has the handle
@@ -80,6 +89,7 @@
 #include "shell/win32/page.h"
 #include "shell/win32/single_instance.h"
 #include "shell/win32/stand_in_page.h"
+#include "shell/win32/text.h"
 #include "shell/win32/tray.h"
 #include "shell/win32/webview_page.h"
 #include "shell/win32/window.h"
@@ -94,7 +104,7 @@ class Win32Backend final : public Backend {
 
   Result<void> init(EventSink& sink, const Context&) override {
     sink_ = &sink;
-    // Before any window exists; the manifest deliberately says nothing about DPI.
+    // Before any window exists, for systems that did not understand the manifest's setting.
     enable_per_monitor_dpi_awareness();
     // WebView2 wants a single-threaded apartment on the UI thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -165,13 +175,7 @@ class Win32Backend final : public Backend {
     Sleep(static_cast<DWORD>(duration.count()));
   }
 
-  void write_stderr(std::string_view text) override {
-    // A GUI program usually has no standard error; write only when someone gave it one.
-    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  }
+  void write_stderr(std::string_view text) override { write_standard_error(text); }
 
   const bridge::LocalOrigin& local_origin() const override {
     // WebView2 intercepts http requests for a reserved host; it cannot own a custom scheme

@@ -1,18 +1,29 @@
-// libFuzzer target for the host bridge's message decoding, argument reading and access check.
+// libFuzzer target for the host bridge's message decoding, argument reading and access check,
+// and for the image operations run in full on the headless platform.
 // Input: one page-to-host message text, as a page would post it. Whatever it holds, decoding
 // must end in a message or an error, and every answer must be a JSON reply the page can read.
+// An image operation (image|*, resources|close) is posted to a running application as the game
+// page would, with its argument shapes, size bounds and file rules; the input's raw bytes go
+// to image|from_bytes as well, and its text to image|from_path as a path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/utf8.h"
 #include "client/permission_table.h"
 #include "shell/bridge/command.h"
+#include "shell/bridge/image_limits.h"
 #include "shell/bridge/json_args.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/permissions.h"
+#include "shell/builder.h"
+#include "shell/headless/headless.h"
 
 namespace {
 
@@ -57,10 +68,83 @@ void read_every_argument(const bridge::Message& message) {
   (void)call.string_arg("name");
 }
 
+constexpr std::string_view kGamePage = "https://play.example.com/vlks/game.php";
+
+// The game's application on the headless platform, built once: images it decodes and keeps
+// accumulate across inputs, so that the resource and size bounds are reached too. Its home is
+// a folder of its own with a decodable file in the application's data folder.
+class ImageHost {
+ public:
+  ImageHost() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / "vlks-bridge-fuzz-home";
+    const fs::path own = home / ".local/share/vlks.play.example.com";
+    fs::create_directories(own);
+    const std::string png("\x89PNG\r\n\x1a\nfuzz", 12);
+    std::ofstream(own / "a.png", std::ios::binary) << png;
+    platform_.set_home(home.string());
+    platform_.add_encoded_image(png, velkaris::shell::Image{2, 1, {}});
+    velkaris::shell::Context context;
+    context.config.product_name = "Velkaris";
+    context.config.identifier = "vlks.play.example.com";
+    context.config.windows.push_back(velkaris::shell::WindowConfig{
+        .label = "main", .url = *velkaris::url::Url::parse(kGamePage), .title = "Velkaris"});
+    context.permissions = std::shared_ptr<const bridge::PermissionSet>(
+        &permissions(), [](const bridge::PermissionSet*) {});
+    auto app = velkaris::shell::Builder().build(std::move(context), platform_.backend());
+    if (!app) std::abort();
+    app_.emplace(*app);
+    platform_.start();
+    platform_.load_page("main", kGamePage);
+  }
+
+  void post(std::string message) {
+    std::optional<std::string> reply =
+        platform_.post_message("main", kGamePage, std::move(message));
+    if (!reply || !velkaris::base::utf8::is_valid(*reply)) std::abort();
+    const json parsed = json::parse(*reply, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) std::abort();
+  }
+
+ private:
+  velkaris::shell::headless::Platform platform_;
+  std::optional<velkaris::shell::App> app_;
+};
+
+ImageHost& image_host() {
+  static ImageHost host;
+  return host;
+}
+
+bool is_image_operation(std::string_view cmd) {
+  return cmd.starts_with("image|") || cmd == "resources|close";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)bridge::image_format_of(text);
+  if (size >= 8) {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::memcpy(&width, data, 4);
+    std::memcpy(&height, data + 4, 4);
+    const velkaris::shell::Result<void> allowed = bridge::check_image_size(width, height, 0);
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    const bool within = width > 0 && height > 0 && width <= bridge::kMaxImageSide &&
+                        height <= bridge::kMaxImageSide && bytes <= bridge::kMaxImageBytes;
+    if (allowed.ok() != within) std::abort();
+  }
+  if (size <= 4096) {
+    // The input itself as encoded image data (a byte payload), and as a path.
+    image_host().post(R"({"id":1,"cmd":"image|from_bytes","bytes":")" +
+                      bridge::base64_encode(text) + "\"}");
+    if (velkaris::base::utf8::is_valid(text)) {
+      image_host().post(
+          json{{"id", 2}, {"cmd", "image|from_path"}, {"args", {{"path", text}}}}.dump());
+    }
+  }
   const bridge::Decoded decoded = bridge::decode_message(text);
   if (!decoded.message) {
     if (decoded.error.empty()) std::abort();
@@ -69,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bridge::Message& message = *decoded.message;
   read_every_argument(message);
+  if (is_image_operation(message.cmd)) image_host().post(std::string(text));
   // The frame address comes from the host, but fuzz it too: the check must never crash.
   std::string url = "https://play.example.com/";
   if (const json* object = std::get_if<json>(&message.payload)) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,29 @@ inline Error not_supported(std::string_view what) {
 Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory);
 
 using NotificationShown = std::function<void(Result<std::uint32_t>)>;
+
+// The encoded image formats pages may hand the host. The bridge tells them by their first
+// bytes, so that a decoder only ever parses the format it was made for.
+enum class ImageFormat { kPng, kJpeg, kIco, kBmp };
+
+// "PNG", "JPEG", "ICO", "BMP".
+inline std::string_view image_format_name(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return "PNG";
+    case ImageFormat::kJpeg:
+      return "JPEG";
+    case ImageFormat::kIco:
+      return "ICO";
+    case ImageFormat::kBmp:
+      return "BMP";
+  }
+  return "image";
+}
+
+// Accepts an image's size in pixels, or refuses it with the reason. A decoder asks with the
+// size the image declares before it allocates any pixels, and again with the size it decoded.
+using ImageSizeCheck = std::function<Result<void>(std::uint32_t width, std::uint32_t height)>;
 
 enum class InstanceClaim { kFirst, kHandedOver };
 
@@ -257,6 +281,16 @@ class Backend {
   }
   virtual Result<std::filesystem::path> base_directory(BaseDirectory directory) {
     return desktop_base_directory(directory);
+  }
+  // Decodes `encoded`, data of `format`, into RGBA pixels (straight alpha; opaque formats get
+  // 255). A size `check_size` refuses ends the decoding with its error, before the pixels are
+  // allocated; damaged data is an error naming the format.
+  virtual Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                                     const ImageSizeCheck& check_size) {
+    (void)format;
+    (void)encoded;
+    (void)check_size;
+    return not_supported("decoding images");
   }
   // Makes this process the running copy of the program `identifier` names, for this user.
   // kHandedOver: another copy runs and has been asked to come forward; this one must end.

@@ -362,7 +362,7 @@ TEST_F(BridgeOperationsTest, ImagesAndMenusAreHeldByHandleUntilClosed) {
 
 TEST_F(BridgeOperationsTest, WhatThisPlatformLacksSaysSo) {
   start_bridge();
-  for (const char* name : {"tray|new", "menu|popup", "image|from_bytes", "image|from_path"}) {
+  for (const char* name : {"tray|new", "menu|popup"}) {
     auto result = call(name, {{"rid", 1}});
     ASSERT_FALSE(result.ok()) << name;
     EXPECT_NE(result.error().message.find("not supported on this platform"), std::string::npos)

@@ -606,6 +606,15 @@ struct WebView : Object {
                  L"{\"id\":8,\"cmd\":\"window|title\"}",
                  L"{\"id\":10,\"cmd\":\"path|base_directory\",\"args\":{\"directory\":"
                  L"\"Temp\"}}",
+                 // Images decoded by WIC: a 2x2 PNG as a byte payload, its pixels, and a BMP
+                 // that declares 60000x60000 pixels in 86 bytes.
+                 L"{\"id\":13,\"cmd\":\"image|from_bytes\",\"bytes\":\"iVBORw0KGgoAAAANSUhEUgAA"
+                 L"AAIAAAACCAYAAABytg0kAAAAE0lEQVR42mP4z8DwHwyBNAg0AABJSQl4nFEXkgAAAABJRU5ErkJggg=="
+                 L"\"}",
+                 L"{\"id\":14,\"cmd\":\"image|rgba\",\"args\":{\"rid\":1}}",
+                 L"{\"id\":15,\"cmd\":\"image|from_bytes\",\"args\":{\"bytes\":\"Qk1GAAAAAAAA"
+                 L"ADYAAAAoAAAAYOoAAGDqAAABABgAAAAAAAAAAAATCwAAEwsAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                 L"AAAA==\"}}",
                  L"{\"id\":11,\"cmd\":\"notification|notify\",\"args\":{\"title\":"
                  L"\"Velkaris\",\"body\":\"Server 12 opens at 10:00\"}}",
              }) {

@@ -451,10 +451,11 @@ def webview_calls():
         chooser = find_window("^Choose a replay$", timeout=20)
         assert chooser, "no open dialog"
         key(chooser, "Escape")
-        assert wait_for(lambda: {7, 8, 10, 11, 12} <= replies().keys()), calls()
+        assert wait_for(lambda: {7, 8, 10, 11, 12, 13, 14, 15} <= replies().keys()), calls()
         documents = {reply["id"]: document for document, reply in delivered(calls())}
         assert documents == {7: login_page, 8: login_page, 10: login_page, 11: login_page,
-                             12: game_page_url}, documents
+                             12: game_page_url, 13: login_page, 14: login_page,
+                             15: login_page}, documents
         assert replies()[7] == {"id": 7, "ok": True, "value": "abc"}, replies()
         assert replies()[8] == {"id": 8, "ok": True, "value": "Velkaris"}, replies()
         # Windows' own folders, and a notification from the tray icon.
@@ -463,6 +464,16 @@ def webview_calls():
         assert temp.lower().endswith("\\temp"), replies()
         assert replies()[11] == {"id": 11, "ok": True, "value": 1}, replies()
         assert replies()[12] == {"id": 12, "ok": True, "value": None}, replies()
+        # WIC decodes the page's PNG: red, green / blue, white at half opacity; a BMP bomb is
+        # refused from the size its header declares, before CopyPixels. (Under Wine a PNG bomb
+        # fails already in the PNG decoder's Initialize, before its size can be read.)
+        assert replies()[13] == {"id": 13, "ok": True,
+                                 "value": {"rid": 1, "width": 2, "height": 2}}, replies()
+        assert replies()[14] == {"id": 14, "ok": True, "value": "/wAA/wD/AP8AAP//////gA=="}, \
+            replies()
+        assert replies()[15] == {"id": 15, "ok": False, "error": (
+            "image|from_bytes: the image is 60000x60000 pixels, over the limit of "
+            "16384x16384")}, replies()
         # The local origin answers its exact host only, with the decompressed start page; what
         # else the filter lets through gets a 404 instead of going to the network. Both are
         # answered from the loop, the engine waiting on a deferral.

@@ -70,6 +70,7 @@ void Host::handle(const BridgeCall& call) {
     if (auto target = frame.lock()) target->send(encode_reply(id, result));
   };
   OperationCall operation_call{runtime_, state_, call, Args(message.cmd, object), send};
+  operation_call.bytes = std::get_if<std::string>(&message.payload);
   Result<Json> result = make_error("no result");
   try {
     result = operation->second(operation_call);
@@ -106,6 +107,7 @@ const OperationTable& operation_table() {
     add_shell_operations(t);
     add_positioner_operations(t);
     add_notification_operations(t);
+    add_image_operations(t);
     add_resource_operations(t);
     return t;
   }();

@@ -1,12 +1,14 @@
-// What the host operations keep between calls: event listeners, notifications, and the
-// resources pages hold by handle. Touched on the event-loop thread only.
+// What the host operations keep between calls: event listeners, notifications, the resources
+// pages hold by handle, and the files the player picked. Touched on the event-loop thread only.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -56,10 +58,10 @@ using Resource = std::variant<Image, MenuNode>;
 // Bounds on what pages can make the host keep.
 inline constexpr std::size_t kMaxListeners = 10000;
 inline constexpr std::size_t kMaxResources = 10000;
-inline constexpr std::size_t kMaxImageBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxActionTypes = 1000;
 inline constexpr std::size_t kMaxActionsPerType = 8;
 inline constexpr std::size_t kMaxActionTextBytes = 256;  // an action's or a type's id, a label
+// The bounds on images are in image_limits.h.
 
 struct HostState {
   std::uint64_t next_id = 1;
@@ -72,6 +74,9 @@ struct HostState {
   std::map<std::string, std::vector<NotificationAction>> notification_action_types;
   std::map<std::uint64_t, NotificationListener> notification_listeners;
   std::map<std::uint64_t, Resource> resources;
+  // Files the player chose in open dialogs during this run (lexically normal): pages may
+  // read them as images.
+  std::set<std::filesystem::path> picked_files;
 };
 
 }  // namespace velkaris::shell::bridge

@@ -148,6 +148,30 @@ std::optional<std::uint64_t> leading_id(std::string_view text) {
   return id;
 }
 
+// The command name right after the leading id, as the bridge script writes it
+// ({"id":<n>,"cmd":"<name>",...}), when it is a plain operation name: the rejection of a
+// message that cannot be decoded names the operation the page called.
+std::optional<std::string_view> leading_command(std::string_view text) {
+  constexpr std::string_view kKey = ",\"cmd\":\"";
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.substr(comma, kKey.size()) != kKey) {
+    return std::nullopt;
+  }
+  const std::size_t start = comma + kKey.size();
+  constexpr std::size_t kLongest = 128;
+  for (std::size_t i = start; i < text.size() && i - start <= kLongest; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      if (i == start) return std::nullopt;
+      return text.substr(start, i - start);
+    }
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '|' || c == '_' || c == '-' || c == '.' || c == ':';
+    if (!plain) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Decoded decode_message(std::string_view text) {
@@ -156,6 +180,11 @@ Decoded decode_message(std::string_view text) {
   if (!parsed) {
     decoded.id = leading_id(text);
     decoded.error = parsed.error().message;
+    if (decoded.id) {
+      if (auto command = leading_command(text)) {
+        decoded.error = std::string(*command) + ": " + decoded.error;
+      }
+    }
     return decoded;
   }
   const Json& object = *parsed;

@@ -11,7 +11,8 @@
 // Decoding is bounded: a message over kMaxMessageBytes, nesting deeper than kMaxNestingDepth,
 // invalid UTF-8 or anything that is not such an object is rejected with a clear error before
 // it reaches any operation. The rejection carries the call's id whenever the message starts
-// as the bridge script writes it, so that every call of the page settles.
+// as the bridge script writes it, so that every call of the page settles, and names the
+// command when that follows ("image|from_bytes: message of N bytes exceeds ...").
 #pragma once
 
 #include <cstddef>

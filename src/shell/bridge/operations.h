@@ -32,6 +32,8 @@ struct OperationCall {
   const BridgeCall& call;
   Args args;
   Answer answer;  // what the host sends the operation's result through
+  // The raw bytes of a call that carried a byte payload instead of arguments (args has none).
+  const std::string* bytes = nullptr;
 
   Backend& backend() const;
   // The window the calling page is in; operations on "the window" act on it.
@@ -63,7 +65,8 @@ void add_path_operations(OperationTable& table);
 void add_shell_operations(OperationTable& table);
 void add_positioner_operations(OperationTable& table);
 void add_notification_operations(OperationTable& table);
-void add_resource_operations(OperationTable& table);  // image, menu, tray, resources
+void add_image_operations(OperationTable& table);
+void add_resource_operations(OperationTable& table);  // menu, tray, resources
 
 // Reports what became of a page's notification to the listeners of the document that showed
 // it (ops_notification.cc).

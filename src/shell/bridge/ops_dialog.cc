@@ -2,8 +2,12 @@
 //
 // Dialogs run while the page's call waits; like every native dialog of the shell they block
 // the event loop until the player answers, so the reply is the answer itself.
+#include <algorithm>
+
 #include "shell/backend.h"
+#include "shell/bridge/host_state.h"
 #include "shell/bridge/operations.h"
+#include "shell/bridge/regular_file.h"
 #include "shell/runtime.h"
 
 namespace velkaris::shell::bridge {
@@ -101,6 +105,15 @@ void add_dialog_operations(OperationTable& t) {
     auto dialog = VELKARIS_TRY(file_dialog(call, FileDialog::Kind::kOpen));
     auto chosen = VELKARIS_TRY(call.backend().show_file_dialog(dialog));
     if (!chosen) return Json(nullptr);
+    // The player's choice opens the files the page is told of, and only these, to
+    // image|from_path; a chosen folder opens nothing.
+    if (!dialog.directory) {
+      const std::size_t told =
+          dialog.multiple ? chosen->size() : std::min<std::size_t>(1, chosen->size());
+      for (std::size_t i = 0; i < told; ++i) {
+        call.state.picked_files.insert(path_from_utf8((*chosen)[i]).lexically_normal());
+      }
+    }
     if (!dialog.multiple) return chosen->empty() ? Json(nullptr) : Json(chosen->front());
     return Json(*chosen);
   };

@@ -1,40 +1,16 @@
-// Host-side resources that pages hold by handle (images and menus), and their release.
-// Menus are kept as a model here; showing them (pop-up, application or window menu) and the
-// tray from pages are not offered by the current backends.
+// Host-side menus that pages hold by handle, and the release of every resource (images are
+// made in ops_images.cc). Menus are kept as a model here; showing them (pop-up, application or
+// window menu) and the tray from pages are not offered by the current backends.
 #include <algorithm>
 
 #include "shell/backend.h"
 #include "shell/bridge/host_state.h"
 #include "shell/bridge/message.h"
 #include "shell/bridge/operations.h"
+#include "shell/bridge/resource_handles.h"
 
 namespace velkaris::shell::bridge {
 namespace {
-
-Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = "rid") {
-  auto rid = VELKARIS_TRY(call.args.integer(key));
-  if (rid <= 0) return call.args.error(key, "resource ids are positive");
-  return static_cast<std::uint64_t>(rid);
-}
-
-template <class T>
-Result<T*> resource(OperationCall& call, std::uint64_t rid, std::string_view kind) {
-  auto it = call.state.resources.find(rid);
-  T* value = it == call.state.resources.end() ? nullptr : std::get_if<T>(&it->second);
-  if (!value)
-    return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
-  return value;
-}
-
-Result<std::uint64_t> add_resource(OperationCall& call, Resource resource) {
-  if (call.state.resources.size() >= kMaxResources) {
-    return make_error("too many resources (" + std::to_string(kMaxResources) +
-                      "); release some with resources|close");
-  }
-  const std::uint64_t rid = call.state.take_id();
-  call.state.resources.emplace(rid, std::move(resource));
-  return rid;
-}
 
 bool is_container(const MenuNode& node) { return node.kind == "Menu" || node.kind == "Submenu"; }
 
@@ -95,39 +71,6 @@ Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuN
 
 Operation unsupported(std::string what) {
   return [what](OperationCall&) -> Result<Json> { return not_supported(what); };
-}
-
-void add_image_operations(OperationTable& t) {
-  t["image|new"] = [](OperationCall& call) -> Result<Json> {
-    auto encoded = VELKARIS_TRY(call.args.string("rgba"));
-    auto width = VELKARIS_TRY(call.args.integer("width"));
-    auto height = VELKARIS_TRY(call.args.integer("height"));
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-      return call.args.error("width", "image sizes run from 1 to 16384 pixels");
-    }
-    std::optional<std::string> rgba = base64_decode(encoded);
-    if (!rgba) return call.args.error("rgba", "expected base64 text");
-    if (rgba->size() != static_cast<std::size_t>(width * height * 4) ||
-        rgba->size() > kMaxImageBytes) {
-      return call.args.error("rgba", "expected width * height * 4 bytes of pixels");
-    }
-    Image image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                std::move(*rgba)};
-    auto rid = VELKARIS_TRY(add_resource(call, std::move(image)));
-    return Json(rid);
-  };
-  t["image|from_bytes"] = unsupported("decoding images");
-  t["image|from_path"] = unsupported("decoding images");
-  t["image|rgba"] = [](OperationCall& call) -> Result<Json> {
-    auto rid = VELKARIS_TRY(rid_of(call));
-    auto image = VELKARIS_TRY(resource<Image>(call, rid, "image"));
-    return Json(base64_encode(image->rgba));
-  };
-  t["image|size"] = [](OperationCall& call) -> Result<Json> {
-    auto rid = VELKARIS_TRY(rid_of(call));
-    auto image = VELKARIS_TRY(resource<Image>(call, rid, "image"));
-    return size_json(image->width, image->height);
-  };
 }
 
 void add_menu_operations(OperationTable& t) {
@@ -293,7 +236,6 @@ void add_tray_operations(OperationTable& t) {
 }  // namespace
 
 void add_resource_operations(OperationTable& t) {
-  add_image_operations(t);
   add_menu_operations(t);
   add_tray_operations(t);
   t["resources|close"] = [](OperationCall& call) -> Result<Json> {

@@ -60,6 +60,9 @@
 //      buttons and the click on the notification where the service shows actions
 //      (GetCapabilities); ActionInvoked and NotificationClosed of our own notifications
 //      reported
+//  [x] images: PNG, JPEG, ICO and BMP through GdkPixbuf's loader for that format only; the
+//      declared size is checked in size-prepared and a refused one stops the loader before it
+//      allocates pixels
 //  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
 //      the pointer's position, all in physical pixels
 //  [x] developer tools: the WebKit inspector, opened and closed per web view; in a build without
@@ -89,6 +92,7 @@
 #include "shell/gtk/monitors.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/gtk/pixbuf.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window.h"
@@ -201,6 +205,11 @@ class GtkBackend final : public Backend {
     notifications_->show(notification, std::move(shown));
   }
   Result<void> close_notification(std::uint32_t id) override { return notifications_->close(id); }
+
+  Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                             const ImageSizeCheck& check_size) override {
+    return gtk::decode_image(format, encoded, check_size);
+  }
 
  private:
   EventSink* sink_ = nullptr;

@@ -3,7 +3,8 @@
 //   window.create, native.set_muted, menu_item.create, check_menu_item.create, menu.create,
 //   tray.create, shortcut.register, dialog.show, program.start, task.spawn, sleep,
 //   stderr.write, monitor.list, monitor.primary, cursor.position, dialog.file,
-//   shortcut.unregister, notification.show, notification.close, path.base_directory;
+//   shortcut.unregister, notification.show, notification.close, path.base_directory,
+//   image.decode;
 // and each window operation under its own name (window.show, window.unminimize, webview.eval,
 // webview.bounds, ...; see window.cc).
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
@@ -29,6 +30,8 @@
 //  [x] file dialogs: answered from a script, cancelled when none is left
 //  [x] notifications: recorded with their actions (buttons), closable; the actions chosen
 //      and the closes the test plays are reported for notifications still shown
+//  [x] images: decoded from data the test registered, the declared size checked before the
+//      pixels are made
 //  [x] monitors and cursor: one monitor (set by the test), a cursor position
 //  [x] developer tools: a toggled flag
 //  [x] programs: recorded, never run; the default handler is xdg-open
@@ -361,7 +364,7 @@ class HeadlessBackend final : public Backend {
   Result<std::filesystem::path> base_directory(BaseDirectory directory) override {
     std::lock_guard lock(state_->mutex);
     if (auto failure = state_->record_call("path.base_directory", "")) return *failure;
-    const std::filesystem::path home = "/home/player";
+    const std::filesystem::path home = state_->home;
     switch (directory) {
       case BaseDirectory::kHome:
         return home;
@@ -394,6 +397,29 @@ class HeadlessBackend final : public Backend {
         return home / "Videos";
     }
     return make_error("unknown base folder");
+  }
+
+  Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                             const ImageSizeCheck& check_size) override {
+    const std::string_view data(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    Image image;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (auto failure = state_->record_call("image.decode", image_format_name(format))) {
+        return *failure;
+      }
+      auto it = state_->encoded_images.find(data);
+      if (it == state_->encoded_images.end()) {
+        return make_error("the " + std::string(image_format_name(format)) +
+                          " data cannot be decoded: it is damaged");
+      }
+      image = it->second;
+    }
+    VELKARIS_TRY(check_size(image.width, image.height));
+    if (image.rgba.empty()) image.rgba.assign(std::size_t{image.width} * image.height * 4, '\x80');
+    std::lock_guard lock(state_->mutex);
+    ++state_->decoded_images;
+    return image;
   }
 
  private:

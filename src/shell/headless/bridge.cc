@@ -162,6 +162,16 @@ std::vector<FileDialog> Platform::file_dialogs() const {
   return state_->file_dialogs;
 }
 
+void Platform::add_encoded_image(std::string encoded, Image image) {
+  std::lock_guard lock(state_->mutex);
+  state_->encoded_images.insert_or_assign(std::move(encoded), std::move(image));
+}
+
+std::size_t Platform::decoded_images() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->decoded_images;
+}
+
 std::vector<Platform::ShownNotification> Platform::notifications() const {
   std::lock_guard lock(state_->mutex);
   return state_->notifications;

@@ -96,6 +96,8 @@ class Platform {
   void set_tray_host(bool present);  // without one, no tray icon is ever shown
   // Another copy of the program runs already: a start that claims the instance hands over.
   void set_running_copy(bool running);
+  // The home folder the base folders lie in ("/home/player" unless set).
+  void set_home(std::string dir);
 
   // --- Fault injection ---
   // Every later call of `operation` fails with `message` ("window.show", "menu.create", ...;
@@ -184,6 +186,14 @@ class Platform {
   // desktop, only notifications this platform showed and has not closed report anything.
   void invoke_notification_action(std::uint32_t id, std::string_view action);
   void close_notification(std::uint32_t id, NotificationEvent::CloseReason reason);
+
+  // Image decoding: the headless platform knows no format. Data registered here decodes to
+  // `image`, whose size is the one the data declares: it is checked before any pixels exist,
+  // and pixels left empty are made (0x80 bytes) once it is accepted. Other data fails as
+  // damaged data does.
+  void add_encoded_image(std::string encoded, Image image);
+  // How many decodings made pixels (a refused size makes none).
+  std::size_t decoded_images() const;
 
   // Waits until every task started with spawn_task() has finished.
   void wait_for_tasks();

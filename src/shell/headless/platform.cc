@@ -178,6 +178,11 @@ void Platform::set_local_data_dir(std::optional<std::string> dir) {
   state_->local_data_dir = std::move(dir);
 }
 
+void Platform::set_home(std::string dir) {
+  std::lock_guard lock(state_->mutex);
+  state_->home = std::move(dir);
+}
+
 void Platform::fail(std::string operation, std::string message) {
   std::lock_guard lock(state_->mutex);
   state_->failures.insert_or_assign(std::move(operation), std::move(message));

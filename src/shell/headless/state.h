@@ -29,6 +29,7 @@ struct Platform::State {
   PhysicalSize frame{16, 39};
   bool tray_host = true;  // something on the desktop shows tray icons
   bool running_copy = false;
+  std::string home = "/home/player";
   std::optional<std::string> local_data_dir = "/home/player/.local/share";
 
   // Fault injection.
@@ -81,6 +82,8 @@ struct Platform::State {
   std::vector<ShownNotification> notifications;
   bool hold_notifications = false;
   std::vector<std::function<void()>> held_notifications;
+  std::map<std::string, Image, std::less<>> encoded_images;
+  std::size_t decoded_images = 0;
 
   std::mutex tasks_mutex;
   std::vector<std::thread> tasks;

@@ -56,6 +56,8 @@
 //  [x] notifications: the tray icon's balloon (a toast on Windows 10 and later), one at a
 //      time; the icon option is not used; a click on it reported as the action "default",
 //      its time out, close or replacement as closed. No buttons: balloons have none
+//  [x] images: PNG, JPEG, ICO (the largest image) and BMP through WIC's decoder for that
+//      format only; the frame's size is checked before CopyPixels decodes a pixel
 //  [x] monitors and cursor: every monitor with its scale from its DPI; the primary one is the
 //      one at the desktop's origin; the cursor's position in physical pixels
 //  [x] developer tools: WebView2's DevTools window; a toggle only opens it (WebView2 cannot
@@ -79,6 +81,7 @@
 #include "shell/win32/dialogs.h"
 #include "shell/win32/file_dialogs.h"
 #include "shell/win32/hotkeys.h"
+#include "shell/win32/image_decoder.h"
 #include "shell/win32/known_folders.h"
 #include "shell/win32/launch.h"
 #include "shell/win32/loop.h"
@@ -148,6 +151,11 @@ class Win32Backend final : public Backend {
     shown(tray_->show_balloon(notification.title, notification.body.value_or("")));
   }
   Result<void> close_notification(std::uint32_t id) override { return tray_->hide_balloon(id); }
+
+  Result<Image> decode_image(ImageFormat format, std::span<const std::uint8_t> encoded,
+                             const ImageSizeCheck& check_size) override {
+    return win32::decode_image(format, encoded, check_size);
+  }
 
   Result<std::filesystem::path> base_directory(BaseDirectory directory) override {
     return known_folder(directory);

@@ -248,10 +248,6 @@ TEST_F(BridgeOperationsTest, PositionerMovesTheWindowToNamedPlaces) {
     EXPECT_EQ(platform.window("main")->position, position) << name;
   }
   EXPECT_FALSE(call("positioner|move_window", {{"position", "Nowhere"}}).ok());
-  EXPECT_NE(call("positioner|move_window", {{"position", "TrayCenter"}})
-                .error()
-                .message.find("not supported on this platform"),
-            std::string::npos);
 }
 
 TEST_F(BridgeOperationsTest, NotificationsAreShownListedAndCancelled) {
@@ -351,7 +347,7 @@ TEST_F(BridgeOperationsTest, ImagesAndMenusAreHeldByHandleUntilClosed) {
 
 TEST_F(BridgeOperationsTest, WhatThisPlatformLacksSaysSo) {
   start_bridge();
-  for (const char* name : {"tray|new", "menu|popup", "image|from_bytes", "image|from_path"}) {
+  for (const char* name : {"image|from_bytes", "image|from_path"}) {
     auto result = call(name, {{"rid", 1}});
     ASSERT_FALSE(result.ok()) << name;
     EXPECT_NE(result.error().message.find("not supported on this platform"), std::string::npos)

@@ -19,6 +19,12 @@ class Host {
   // a command handler keeps its responder for later.
   void handle(const BridgeCall& call);
 
+  // What the player did with menus and tray icons that pages made (see EventSink).
+  void page_menu_event(const PageMenuChoice& choice);
+  void page_tray_event(std::uint64_t tray, const TrayIconEvent& event);
+  // The window `label` has gone: its pages' resources go with it, tray icons off the screen.
+  void window_gone(std::string_view label);
+
  private:
   Runtime& runtime_;
   HostState state_;

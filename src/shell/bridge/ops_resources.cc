@@ -1,6 +1,6 @@
-// Host-side resources that pages hold by handle (images and menus), and their release.
-// Menus are kept as a model here; showing them (pop-up, application or window menu) and the
-// tray from pages are not offered by the current backends.
+// Host-side resources that pages hold by handle (images, menus, tray icons), and their release.
+// Menus are kept as a model here; ops_menu_show.cc shows them, ops_tray.cc makes tray icons.
+// A resource belongs to the window whose page made it: other windows' pages cannot use it.
 #include <algorithm>
 
 #include "shell/backend.h"
@@ -19,8 +19,8 @@ Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = "rid") 
 
 template <class T>
 Result<T*> resource(OperationCall& call, std::uint64_t rid, std::string_view kind) {
-  auto it = call.state.resources.find(rid);
-  T* value = it == call.state.resources.end() ? nullptr : std::get_if<T>(&it->second);
+  Resource* found = call.state.owned(rid, call.window_label());
+  T* value = found == nullptr ? nullptr : std::get_if<T>(found);
   if (!value)
     return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
   return value;
@@ -33,6 +33,7 @@ Result<std::uint64_t> add_resource(OperationCall& call, Resource resource) {
   }
   const std::uint64_t rid = call.state.take_id();
   call.state.resources.emplace(rid, std::move(resource));
+  call.state.resource_windows.emplace(rid, call.window_label());
   return rid;
 }
 
@@ -64,6 +65,10 @@ Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t p
       return call.args.error("items", "a menu cannot hold itself or a top-level menu");
     }
     items.push_back(rid);
+  }
+  if (items.size() > kMaxMenuItems) {
+    return call.args.error("items",
+                           "a menu holds at most " + std::to_string(kMaxMenuItems) + " items");
   }
   return items;
 }
@@ -185,6 +190,10 @@ void add_menu_operations(OperationTable& t) {
     auto menu = VELKARIS_TRY(container(call));
     auto items = VELKARIS_TRY(items_of(call, rid));
     std::vector<std::uint64_t>& list = menu->items;
+    if (list.size() + items.size() > kMaxMenuItems) {
+      return call.args.error("items",
+                             "a menu holds at most " + std::to_string(kMaxMenuItems) + " items");
+    }
     const auto at = static_cast<std::size_t>(
         std::clamp<std::int64_t>(position.value_or(static_cast<std::int64_t>(list.size())), 0,
                                  static_cast<std::int64_t>(list.size())));
@@ -269,9 +278,6 @@ void add_menu_operations(OperationTable& t) {
     }
     return Json(nullptr);
   };
-  t["menu|popup"] = unsupported("showing menus from pages");
-  t["menu|set_as_app_menu"] = unsupported("application menus");
-  t["menu|set_as_window_menu"] = unsupported("window menus from pages");
   // Help and window-list menus exist on macOS only; elsewhere setting them has no effect.
   for (const char* name : {"menu|set_as_help_menu", "menu|set_as_window_list_menu"}) {
     t[name] = [](OperationCall& call) -> Result<Json> {
@@ -281,26 +287,17 @@ void add_menu_operations(OperationTable& t) {
   }
 }
 
-void add_tray_operations(OperationTable& t) {
-  for (const char* name :
-       {"tray|new", "tray|get_by_id", "tray|remove_by_id", "tray|set_icon",
-        "tray|set_icon_as_template", "tray|set_menu", "tray|set_show_menu_on_left_click",
-        "tray|set_temp_dir_path", "tray|set_title", "tray|set_tooltip", "tray|set_visible"}) {
-    t[name] = unsupported("tray icons from pages");
-  }
-}
-
 }  // namespace
 
 void add_resource_operations(OperationTable& t) {
   add_image_operations(t);
   add_menu_operations(t);
-  add_tray_operations(t);
   t["resources|close"] = [](OperationCall& call) -> Result<Json> {
     auto rid = VELKARIS_TRY(rid_of(call));
-    if (call.state.resources.erase(rid) == 0) {
+    if (call.state.owned(rid, call.window_label()) == nullptr) {
       return make_error("no resource with id " + std::to_string(rid));
     }
+    release_resource(call.runtime, call.state, rid);
     return Json(nullptr);
   };
 }

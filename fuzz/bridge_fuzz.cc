@@ -1,10 +1,12 @@
 // libFuzzer target for the host bridge's message decoding, argument reading and access check,
-// and for the image operations run in full on the headless platform.
+// and for the operations that keep host state for pages (images, menus, tray icons, events).
 // Input: one page-to-host message text, as a page would post it. Whatever it holds, decoding
 // must end in a message or an error, and every answer must be a JSON reply the page can read.
 // An image operation (image|*, resources|close) is posted to a running application as the game
 // page would, with its argument shapes, size bounds and file rules; the input's raw bytes go
-// to image|from_bytes as well, and its text to image|from_path as a path.
+// to image|from_bytes as well, and its text to image|from_path as a path. A call of another
+// stateful family runs for real on a fresh headless application whose page has made a menu and
+// a tray icon already, and the player then chooses and clicks what is shown.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "base/utf8.h"
 #include "client/permission_table.h"
 #include "shell/bridge/command.h"
+#include "shell/bridge/host_state.h"
 #include "shell/bridge/image_limits.h"
 #include "shell/bridge/json_args.h"
 #include "shell/bridge/message.h"
@@ -120,6 +123,85 @@ bool is_image_operation(std::string_view cmd) {
   return cmd.starts_with("image|") || cmd == "resources|close";
 }
 
+constexpr std::string_view kPage = "https://play.example.com/vlks/game.php?is_client=1";
+
+bool keeps_host_state(std::string_view cmd) {
+  for (std::string_view family : {"menu|", "tray|", "resources|", "event|", "positioner|"}) {
+    if (cmd.starts_with(family)) return true;
+  }
+  return false;
+}
+
+velkaris::shell::Context app_context() {
+  velkaris::shell::Context context;
+  context.config.product_name = "Velkaris";
+  context.config.identifier = "vlks.play.example.com";
+  velkaris::shell::WindowConfig window{.label = "main",
+                                       .url = *velkaris::url::Url::parse(std::string(kPage)),
+                                       .title = "Velkaris",
+                                       .width = 600,
+                                       .height = 430,
+                                       .visible = true,
+                                       .resizable = false,
+                                       .maximizable = false,
+                                       .minimizable = true,
+                                       .closable = true,
+                                       .decorations = true,
+                                       .focus = true,
+                                       .theme = velkaris::shell::Theme::kSystem,
+                                       .drag_drop_handled_by_host = true,
+                                       .zoom_hotkeys = false,
+                                       .incognito = false};
+  context.config.windows.push_back(std::move(window));
+  context.permissions = std::make_shared<const bridge::PermissionSet>(permissions());
+  return context;
+}
+
+// Runs `message` as the game page's call after the page has listened for menu choices (id 1)
+// and made a menu (items 2-4, the menu 5) and a tray icon holding it (6), then plays the
+// player on whatever is shown.
+void run_for_real(const bridge::Message& message) {
+  velkaris::shell::headless::Platform platform;
+  velkaris::shell::Builder builder;
+  builder.service(velkaris::shell::Service::kPositioner);
+  auto app = std::move(builder).build(app_context(), platform.backend());
+  if (!app) std::abort();
+  platform.start();
+  platform.load_page("main", kPage);
+  auto call = [&](std::string_view name, json args) {
+    return platform.invoke("main", kPage, name, std::move(args));
+  };
+  (void)call("event|listen", {{"event", "velkaris://menu"}});
+  (void)call("menu|new", {{"kind", "MenuItem"}, {"options", {{"text", "a"}}}});
+  (void)call("menu|new", {{"kind", "Check"}, {"options", {{"text", "b"}}}});
+  (void)call("menu|new", {{"kind", "Submenu"}, {"options", {{"items", {2, 3}}}}});
+  (void)call("menu|new", {{"kind", "Menu"}, {"options", {{"items", {2, 3, 4}}}}});
+  (void)call("tray|new", {{"options", {{"id", "t"}, {"menu", 5}}}});
+
+  const json* object = std::get_if<json>(&message.payload);
+  auto result = call(message.cmd, object != nullptr ? *object : json::object());
+  check_reply(message.id, result);
+
+  if (auto popup = platform.popup()) {
+    for (const velkaris::shell::PageMenuEntry& entry : popup->menu.items) {
+      if (platform.choose_popup_item(entry.handle)) break;
+    }
+  }
+  for (const auto& tray : platform.page_trays()) {
+    platform.click_page_tray(tray.handle, velkaris::shell::MouseButton::kRight,
+                             velkaris::shell::MouseButtonState::kDown);
+    if (tray.spec.menu && !tray.spec.menu->items.empty()) {
+      (void)platform.choose_page_tray_item(tray.handle, tray.spec.menu->items[0].handle);
+    }
+  }
+  for (const json& event : platform.frame_events("main", kPage)) {
+    if (!event.is_object() || !event.contains("event")) std::abort();
+  }
+  // A page's tray icons never outnumber what a window may have.
+  if (platform.page_trays().size() > bridge::kMaxPageTrays) std::abort();
+  (void)app;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -165,5 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)permissions().check(bridge::CallSite{message.cmd, window, window, url},
                               bridge::kCustomSchemeLocalOrigin);
   }
+  if (keeps_host_state(message.cmd)) run_for_real(message);
   return 0;
 }

@@ -29,6 +29,39 @@
 
 namespace velkaris::shell {
 
+// A menu as a page made it, at the moment it is shown: the backend shows this copy and reports
+// choices by the entries' handles. Submenus nest; the host bounds its size and depth.
+struct PageMenuEntry {
+  enum class Kind { kItem, kCheck, kSubmenu };
+  Kind kind = Kind::kItem;
+  std::uint64_t handle = 0;  // the page's resource id of the item
+  std::string text;
+  bool enabled = true;
+  bool checked = false;              // kCheck
+  std::vector<PageMenuEntry> items;  // kSubmenu
+};
+
+struct PageMenu {
+  std::uint64_t source = 0;  // the menu's handle (a pop-up) or the tray icon's (its menu)
+  std::vector<PageMenuEntry> items;
+};
+
+struct PageMenuChoice {
+  std::uint64_t source = 0;
+  std::uint64_t item = 0;
+};
+
+// A tray icon a page made. The backend keeps it apart from the application's own icons: its
+// events go to EventSink::page_tray_event and its menu's to page_menu_event.
+struct PageTraySpec {
+  std::optional<Image> icon;
+  std::optional<std::string> tooltip;
+  std::optional<std::string> title;
+  bool visible = true;
+  std::optional<PageMenu> menu;
+  bool menu_on_left_click = true;
+};
+
 // Where a backend delivers what happens. Events are handled one at a time on the event-loop
 // thread, in the order they arrive; an event that arrives while a hook or handler runs (from a
 // nested dialog loop, say) waits until it has returned.
@@ -47,6 +80,15 @@ class EventSink {
   virtual void menu_event(const MenuEvent& event) = 0;
   // One kPressed per press (no auto-repeat), one kReleased per release.
   virtual void shortcut_event(const Shortcut& shortcut, ShortcutState state) = 0;
+  // The player chose an item of a menu a page had shown (a pop-up or a page's tray icon menu).
+  // For a check item the backend has flipped the tick already. Never reaches the application's
+  // own menu handlers.
+  virtual void page_menu_event(const PageMenuChoice& choice) { (void)choice; }
+  // Mouse activity over a tray icon a page made, `tray` being the handle the host gave it.
+  virtual void page_tray_event(std::uint64_t tray, const TrayIconEvent& event) {
+    (void)tray;
+    (void)event;
+  }
   // A page called the host bridge. The sink answers through call.frame, possibly later.
   virtual void bridge_call(bridge::BridgeCall call) { (void)call; }
   // Another start of the program handed over to this one (see Backend::claim_instance).
@@ -163,6 +205,15 @@ class BackendWindow {
   // The web view's area, relative to the window's client area.
   virtual Result<Rect> webview_bounds() { return not_supported("reading web view bounds"); }
   virtual Result<void> toggle_devtools() { return not_supported("developer tools"); }
+  // Pops `menu` up over the web view, at `position` (physical pixels from the web view's
+  // top-left corner) or at the pointer. Returns once the menu is up (or, where the system's
+  // menu runs a loop of its own, once it has closed); a choice arrives through
+  // EventSink::page_menu_event, a dismissal reports nothing.
+  virtual Result<void> popup_menu(const PageMenu& menu, std::optional<PhysicalPosition> position) {
+    (void)menu;
+    (void)position;
+    return not_supported("showing menus from pages");
+  }
 };
 
 // The event loop a backend runs on.
@@ -191,6 +242,29 @@ class BackendTray {
   // Whether the icon `id` is on the screen now: a desktop without a tray host (or a
   // notification area that refused it) shows none, and nothing can be clicked to come back.
   virtual bool icon_shown(std::string_view id) const = 0;
+
+  // --- Tray icons of pages, by the handle the host chose (`tray`), apart from the icons
+  // above. A backend that lacks them keeps the defaults, which fail with "... is not supported
+  // on this platform". ---
+  virtual Result<void> add_page_icon(std::uint64_t tray, const PageTraySpec& spec) {
+    (void)tray;
+    (void)spec;
+    return not_supported("tray icons from pages");
+  }
+  // Shows `spec` from now on in place of what the icon had.
+  virtual Result<void> update_page_icon(std::uint64_t tray, const PageTraySpec& spec) {
+    (void)tray;
+    (void)spec;
+    return not_supported("tray icons from pages");
+  }
+  // Takes the icon away; nothing for an unknown handle.
+  virtual void remove_page_icon(std::uint64_t tray) { (void)tray; }
+  // Where the icon is on the screen, in physical pixels; an error where the desktop does not
+  // tell (the icon is not shown, or its host keeps the place to itself).
+  virtual Result<Rect> page_icon_rect(std::uint64_t tray) {
+    (void)tray;
+    return not_supported("reading where a tray icon is");
+  }
 };
 
 // System-wide hotkeys. Their presses go to EventSink::shortcut_event. Every call comes on the

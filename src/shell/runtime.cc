@@ -59,6 +59,8 @@ void Runtime::destroy_window(const std::string& label) {
     gone = std::move(found->second);
   }
   gone.reset();
+  // What the window's pages made (their tray icons above all) goes with them.
+  bridge_host_.window_gone(label);
   window_event(label, WindowEvent::Kind::kDestroyed);
 }
 
@@ -288,6 +290,18 @@ void Runtime::menu_event(const MenuEvent& event) {
     }
     const App app = self->app();
     for (const MenuEventHandler& handler : handlers) handler(app, event);
+  });
+}
+
+// Choices in menus that pages showed, and clicks on their tray icons, go to those pages only:
+// an item a page named "quit" must never reach the application's own menu handler.
+void Runtime::page_menu_event(const PageMenuChoice& choice) {
+  post([self = shared_from_this(), choice] { self->bridge_host_.page_menu_event(choice); });
+}
+
+void Runtime::page_tray_event(std::uint64_t tray, const TrayIconEvent& event) {
+  post([self = shared_from_this(), tray, event] {
+    self->bridge_host_.page_tray_event(tray, event);
   });
 }
 

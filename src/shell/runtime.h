@@ -94,6 +94,8 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   void window_event(std::string_view window_label, WindowEvent::Kind kind) override;
   void tray_icon_event(const TrayIconEvent& event) override;
   void menu_event(const MenuEvent& event) override;
+  void page_menu_event(const PageMenuChoice& choice) override;
+  void page_tray_event(std::uint64_t tray, const TrayIconEvent& event) override;
   void shortcut_event(const Shortcut& shortcut, ShortcutState state) override;
   void bridge_call(bridge::BridgeCall call) override;
   void notification_event(const NotificationEvent& event) override;

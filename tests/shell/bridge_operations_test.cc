@@ -259,10 +259,6 @@ TEST_F(BridgeOperationsTest, PositionerMovesTheWindowToNamedPlaces) {
     EXPECT_EQ(platform.window("main")->position, position) << name;
   }
   EXPECT_FALSE(call("positioner|move_window", {{"position", "Nowhere"}}).ok());
-  EXPECT_NE(call("positioner|move_window", {{"position", "TrayCenter"}})
-                .error()
-                .message.find("not supported on this platform"),
-            std::string::npos);
 }
 
 TEST_F(BridgeOperationsTest, NotificationsAreShownListedAndCancelled) {
@@ -358,16 +354,6 @@ TEST_F(BridgeOperationsTest, ImagesAndMenusAreHeldByHandleUntilClosed) {
   ASSERT_TRUE(call("resources|close", {{"rid", *image}}).ok());
   EXPECT_FALSE(call("image|size", {{"rid", *image}}).ok());
   EXPECT_FALSE(call("resources|close", {{"rid", *image}}).ok());
-}
-
-TEST_F(BridgeOperationsTest, WhatThisPlatformLacksSaysSo) {
-  start_bridge();
-  for (const char* name : {"tray|new", "menu|popup"}) {
-    auto result = call(name, {{"rid", 1}});
-    ASSERT_FALSE(result.ok()) << name;
-    EXPECT_NE(result.error().message.find("not supported on this platform"), std::string::npos)
-        << name << ": " << result.error().message;
-  }
 }
 
 TEST_F(BridgeOperationsTest, PagesGetTheBridgeAndTheScriptsOfRegisteredServicesOnly) {

@@ -89,6 +89,37 @@ void Host::notification_event(const NotificationEvent& event) {
   deliver_notification_event(state_, event);
 }
 
+void Host::page_menu_event(const PageMenuChoice& choice) { raise_menu_choice(state_, choice); }
+
+void Host::page_tray_event(std::uint64_t tray, const TrayIconEvent& event) {
+  raise_tray_event(state_, tray, event);
+}
+
+void Host::window_gone(std::string_view label) {
+  std::vector<std::uint64_t> gone;
+  for (const auto& [rid, window_label] : state_.resource_windows) {
+    if (window_label == label) gone.push_back(rid);
+  }
+  for (std::uint64_t rid : gone) release_resource(runtime_, state_, rid);
+}
+
+void release_resource(Runtime& runtime, HostState& state, std::uint64_t rid) {
+  auto found = state.resources.find(rid);
+  if (found != state.resources.end() && std::holds_alternative<PageTray>(found->second)) {
+    runtime.backend().tray().remove_page_icon(rid);
+  }
+  if (found != state.resources.end()) state.resources.erase(found);
+  state.resource_windows.erase(rid);
+}
+
+Operation naming_errors(std::string name, Operation operation) {
+  return [name = std::move(name), operation = std::move(operation)](OperationCall& call) {
+    Result<Json> result = operation(call);
+    if (result.ok() || result.error().message.find(name) != std::string::npos) return result;
+    return Result<Json>(make_error(name + ": " + result.error().message));
+  };
+}
+
 Backend& OperationCall::backend() const { return runtime.backend(); }
 Result<BackendWindow*> OperationCall::window() const {
   return runtime.backend_window(call.window_label);
@@ -109,6 +140,8 @@ const OperationTable& operation_table() {
     add_notification_operations(t);
     add_image_operations(t);
     add_resource_operations(t);
+    add_menu_show_operations(t);
+    add_tray_operations(t);
     return t;
   }();
   return table;

@@ -23,6 +23,12 @@ class Host {
   // shown, through its notification listeners.
   void notification_event(const NotificationEvent& event);
 
+  // What the player did with menus and tray icons that pages made (see EventSink).
+  void page_menu_event(const PageMenuChoice& choice);
+  void page_tray_event(std::uint64_t tray, const TrayIconEvent& event);
+  // The window `label` has gone: its pages' resources go with it, tray icons off the screen.
+  void window_gone(std::string_view label);
+
  private:
   Runtime& runtime_;
   HostState state_;

@@ -1,5 +1,6 @@
 // What the host operations keep between calls: event listeners, notifications, the resources
-// pages hold by handle, and the files the player picked. Touched on the event-loop thread only.
+// pages hold by handle (each belonging to the window whose page made it), and the files the
+// player picked. Touched on the event-loop thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/backend.h"
 #include "shell/bridge/call.h"
 #include "shell/geometry.h"
 #include "shell/operation_types.h"
@@ -53,7 +55,17 @@ struct MenuNode {
   std::vector<std::uint64_t> items;   // menus and submenus: their items' resource ids
 };
 
-using Resource = std::variant<Image, MenuNode>;
+// A tray icon a page made. The backend shows `shown`; `menu` is the page's menu resource whose
+// copy `shown.menu` holds.
+struct PageTray {
+  std::string id;
+  PageTraySpec shown;
+  std::optional<std::uint64_t> menu;
+  bool icon_as_template = false;  // kept for the page to read back; macOS alone draws templates
+  std::optional<std::string> temp_dir;
+};
+
+using Resource = std::variant<Image, MenuNode, PageTray>;
 
 // Bounds on what pages can make the host keep.
 inline constexpr std::size_t kMaxListeners = 10000;
@@ -62,6 +74,13 @@ inline constexpr std::size_t kMaxActionTypes = 1000;
 inline constexpr std::size_t kMaxActionsPerType = 8;
 inline constexpr std::size_t kMaxActionTextBytes = 256;  // an action's or a type's id, a label
 // The bounds on images are in image_limits.h.
+// A menu or submenu holds at most this many items; a menu shown natively (with its submenus)
+// at most kMaxShownMenuEntries entries, kMaxShownMenuDepth levels deep.
+inline constexpr std::size_t kMaxMenuItems = 1000;
+inline constexpr std::size_t kMaxShownMenuEntries = 1000;
+inline constexpr int kMaxShownMenuDepth = 8;
+// Tray icons the pages of one window may have at a time.
+inline constexpr std::size_t kMaxPageTrays = 8;
 
 struct HostState {
   std::uint64_t next_id = 1;
@@ -77,6 +96,16 @@ struct HostState {
   // Files the player chose in open dialogs during this run (lexically normal): pages may
   // read them as images.
   std::set<std::filesystem::path> picked_files;
+  std::map<std::uint64_t, std::string> resource_windows;  // the window each resource belongs to
+
+  // The resource `rid` of the window `window_label`; nullptr for an unknown id or one of
+  // another window, which a page must neither use nor learn about.
+  Resource* owned(std::uint64_t rid, std::string_view window_label) {
+    auto owner = resource_windows.find(rid);
+    if (owner == resource_windows.end() || owner->second != window_label) return nullptr;
+    auto found = resources.find(rid);
+    return found == resources.end() ? nullptr : &found->second;
+  }
 };
 
 }  // namespace velkaris::shell::bridge

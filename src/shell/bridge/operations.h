@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/backend.h"
 #include "shell/bridge/call.h"
 #include "shell/bridge/json_args.h"
 #include "shell/events.h"
@@ -66,7 +67,37 @@ void add_shell_operations(OperationTable& table);
 void add_positioner_operations(OperationTable& table);
 void add_notification_operations(OperationTable& table);
 void add_image_operations(OperationTable& table);
-void add_resource_operations(OperationTable& table);  // menu, tray, resources
+void add_resource_operations(OperationTable& table);   // menu, resources
+void add_menu_show_operations(OperationTable& table);  // pop-up, application and window menus
+void add_tray_operations(OperationTable& table);
+
+// `operation`, its errors starting with `name` wherever they do not name it already, so that a
+// page reading a rejection knows which call it belongs to.
+Operation naming_errors(std::string name, Operation operation);
+
+// The copy of the page's menu `menu_rid` (a menu or submenu of `window_label`) that a backend
+// shows, choices reporting `source`. Items released since are left out; an error for a menu
+// beyond kMaxShownMenuEntries entries or kMaxShownMenuDepth levels.
+Result<PageMenu> page_menu_copy(const HostState& state, std::string_view window_label,
+                                std::uint64_t menu_rid, std::uint64_t source);
+
+// Forgets the resource `rid`, taking a page's tray icon off the screen first.
+void release_resource(Runtime& runtime, HostState& state, std::uint64_t rid);
+
+// Sends `event` to the listeners in the pages of the window `window_label`.
+void emit_to_window(HostState& state, std::string_view window_label, const std::string& event,
+                    const Json& payload);
+
+// A choice in a page's shown menu, or mouse activity over a page's tray icon, raised as
+// kMenuEvent / kTrayEvent in the pages of the window they belong to. Nothing for handles
+// released since.
+void raise_menu_choice(HostState& state, const PageMenuChoice& choice);
+void raise_tray_event(HostState& state, std::uint64_t tray, const TrayIconEvent& event);
+
+// Events the host raises itself; pages cannot emit names under this prefix.
+inline constexpr std::string_view kHostEventPrefix = "velkaris://";
+inline constexpr const char* kMenuEvent = "velkaris://menu";
+inline constexpr const char* kTrayEvent = "velkaris://tray";
 
 // Reports what became of a page's notification to the listeners of the document that showed
 // it (ops_notification.cc).

@@ -38,12 +38,29 @@ void deliver(HostState& state, const std::string& event, const Json& payload, Ac
   }
 }
 
+// Names under the host's prefix are the host's own: a page that could emit them would pass
+// made-up menu choices and tray clicks to the other pages of its window.
+Result<std::string> emitted_event_name(OperationCall& call) {
+  auto name = VELKARIS_TRY(event_name(call));
+  if (name.starts_with(kHostEventPrefix)) {
+    return call.args.error("event", "events named `" + std::string(kHostEventPrefix) +
+                                        "...` are raised by the host only");
+  }
+  return name;
+}
+
 Result<Json> payload_of(OperationCall& call) {
   if (!call.args.has("payload")) return Json(nullptr);
   return call.args.value("payload");
 }
 
 }  // namespace
+
+void emit_to_window(HostState& state, std::string_view window_label, const std::string& event,
+                    const Json& payload) {
+  deliver(state, event, payload,
+          [&](const EventListener& listener) { return listener.window_label == window_label; });
+}
 
 void add_event_operations(OperationTable& t) {
   t["event|listen"] = [](OperationCall& call) -> Result<Json> {
@@ -69,13 +86,13 @@ void add_event_operations(OperationTable& t) {
     return Json(nullptr);
   };
   t["event|emit"] = [](OperationCall& call) -> Result<Json> {
-    auto event = VELKARIS_TRY(event_name(call));
+    auto event = VELKARIS_TRY(emitted_event_name(call));
     auto payload = VELKARIS_TRY(payload_of(call));
     deliver(call.state, event, payload, [](const EventListener&) { return true; });
     return Json(nullptr);
   };
   t["event|emit_to"] = [](OperationCall& call) -> Result<Json> {
-    auto event = VELKARIS_TRY(event_name(call));
+    auto event = VELKARIS_TRY(emitted_event_name(call));
     auto payload = VELKARIS_TRY(payload_of(call));
     auto target = VELKARIS_TRY(call.args.value("target"));
     // A target is a label, or {"kind": "Window" | "Webview" | "Any", "label": ...}.

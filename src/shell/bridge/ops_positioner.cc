@@ -1,7 +1,10 @@
-// Moving the calling window to a named place on its monitor.
+// Moving the calling window to a named place on its monitor, or beside a tray icon its pages
+// made.
 #include <cctype>
+#include <variant>
 
 #include "shell/backend.h"
+#include "shell/bridge/host_state.h"
 #include "shell/bridge/operations.h"
 #include "shell/runtime.h"
 
@@ -17,6 +20,46 @@ std::string folded(std::string_view name) {
   return out;
 }
 
+// The tray icon the window goes beside: the one named by `tray`, else the first that the
+// window's pages made.
+Result<std::uint64_t> tray_for(OperationCall& call) {
+  auto id = VELKARIS_TRY(call.args.optional_string("tray"));
+  for (const auto& [rid, resource] : call.state.resources) {
+    const auto* tray = std::get_if<PageTray>(&resource);
+    if (tray == nullptr || (id && tray->id != *id)) continue;
+    if (call.state.owned(rid, call.window_label()) != nullptr) return rid;
+  }
+  if (id) return make_error("no tray icon \"" + *id + "\" made by this window's pages");
+  return make_error("positions next to the tray need a tray icon made by this window's pages");
+}
+
+// Above the icon (a taskbar at the bottom of the screen) or, for the Bottom kinds, below it (a
+// panel at the top); aligned with the icon's left edge, its right edge or its centre.
+Result<Json> move_beside_tray(OperationCall& call, const std::string& place,
+                              const std::string& name) {
+  int h = -1;
+  bool below = false;
+  if (place == "trayleft") h = 0;
+  if (place == "traycenter") h = 1;
+  if (place == "trayright") h = 2;
+  if (place == "traybottomleft") h = 0, below = true;
+  if (place == "traybottomcenter") h = 1, below = true;
+  if (place == "traybottomright") h = 2, below = true;
+  if (h < 0) return call.args.error("position", "unknown position `" + name + "`");
+  const std::uint64_t tray = VELKARIS_TRY(tray_for(call));
+  const Rect icon = VELKARIS_TRY(call.backend().tray().page_icon_rect(tray));
+  BackendWindow* window = VELKARIS_TRY(call.window());
+  auto size = VELKARIS_TRY(window->outer_size());
+  const std::int64_t icon_width = icon.size.width;
+  const std::int64_t x = icon.position.x + (h == 0   ? 0
+                                            : h == 1 ? (icon_width - size.width) / 2
+                                                     : icon_width - size.width);
+  const std::int64_t y = below ? icon.position.y + static_cast<std::int64_t>(icon.size.height)
+                               : icon.position.y - static_cast<std::int64_t>(size.height);
+  VELKARIS_TRY(window->set_position({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}));
+  return Json(nullptr);
+}
+
 }  // namespace
 
 void add_positioner_operations(OperationTable& t) {
@@ -26,7 +69,11 @@ void add_positioner_operations(OperationTable& t) {
     }
     auto name = VELKARIS_TRY(call.args.string("position"));
     const std::string place = folded(name);
-    if (place.rfind("tray", 0) == 0) return not_supported("positions next to the tray icon");
+    if (place.starts_with("tray")) {
+      return naming_errors("positioner|move_window", [&](OperationCall& inner) {
+        return move_beside_tray(inner, place, name);
+      })(call);
+    }
     // Horizontal: 0 left, 1 centre, 2 right; vertical likewise.
     int h = -1;
     int v = -1;

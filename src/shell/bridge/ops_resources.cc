@@ -1,6 +1,7 @@
 // Host-side menus that pages hold by handle, and the release of every resource (images are
-// made in ops_images.cc). Menus are kept as a model here; showing them (pop-up, application or
-// window menu) and the tray from pages are not offered by the current backends.
+// made in ops_images.cc, tray icons in ops_tray.cc). Menus are kept as a model here;
+// ops_menu_show.cc shows them. A resource belongs to the window whose page made it: other
+// windows' pages cannot use it.
 #include <algorithm>
 
 #include "shell/backend.h"
@@ -41,6 +42,10 @@ Result<std::vector<std::uint64_t>> items_of(OperationCall& call, std::uint64_t p
     }
     items.push_back(rid);
   }
+  if (items.size() > kMaxMenuItems) {
+    return call.args.error("items",
+                           "a menu holds at most " + std::to_string(kMaxMenuItems) + " items");
+  }
   return items;
 }
 
@@ -67,10 +72,6 @@ Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuN
     }
   }
   return std::optional<std::uint64_t>();
-}
-
-Operation unsupported(std::string what) {
-  return [what](OperationCall&) -> Result<Json> { return not_supported(what); };
 }
 
 void add_menu_operations(OperationTable& t) {
@@ -128,6 +129,10 @@ void add_menu_operations(OperationTable& t) {
     auto menu = VELKARIS_TRY(container(call));
     auto items = VELKARIS_TRY(items_of(call, rid));
     std::vector<std::uint64_t>& list = menu->items;
+    if (list.size() + items.size() > kMaxMenuItems) {
+      return call.args.error("items",
+                             "a menu holds at most " + std::to_string(kMaxMenuItems) + " items");
+    }
     const auto at = static_cast<std::size_t>(
         std::clamp<std::int64_t>(position.value_or(static_cast<std::int64_t>(list.size())), 0,
                                  static_cast<std::int64_t>(list.size())));
@@ -212,9 +217,6 @@ void add_menu_operations(OperationTable& t) {
     }
     return Json(nullptr);
   };
-  t["menu|popup"] = unsupported("showing menus from pages");
-  t["menu|set_as_app_menu"] = unsupported("application menus");
-  t["menu|set_as_window_menu"] = unsupported("window menus from pages");
   // Help and window-list menus exist on macOS only; elsewhere setting them has no effect.
   for (const char* name : {"menu|set_as_help_menu", "menu|set_as_window_list_menu"}) {
     t[name] = [](OperationCall& call) -> Result<Json> {
@@ -224,25 +226,16 @@ void add_menu_operations(OperationTable& t) {
   }
 }
 
-void add_tray_operations(OperationTable& t) {
-  for (const char* name :
-       {"tray|new", "tray|get_by_id", "tray|remove_by_id", "tray|set_icon",
-        "tray|set_icon_as_template", "tray|set_menu", "tray|set_show_menu_on_left_click",
-        "tray|set_temp_dir_path", "tray|set_title", "tray|set_tooltip", "tray|set_visible"}) {
-    t[name] = unsupported("tray icons from pages");
-  }
-}
-
 }  // namespace
 
 void add_resource_operations(OperationTable& t) {
   add_menu_operations(t);
-  add_tray_operations(t);
   t["resources|close"] = [](OperationCall& call) -> Result<Json> {
     auto rid = VELKARIS_TRY(rid_of(call));
-    if (call.state.resources.erase(rid) == 0) {
+    if (call.state.owned(rid, call.window_label()) == nullptr) {
       return make_error("no resource with id " + std::to_string(rid));
     }
+    release_resource(call.runtime, call.state, rid);
     return Json(nullptr);
   };
 }

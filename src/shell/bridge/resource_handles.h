@@ -1,5 +1,6 @@
-// The handles by which pages hold host-side resources (images, menus): reading one from the
-// arguments, finding what it names, and handing out a new one within the cap.
+// The handles by which pages hold host-side resources (images, menus, tray icons): reading one
+// from the arguments, finding what it names among the calling window's, and handing out a new
+// one within the cap.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,12 @@ inline Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = 
   return static_cast<std::uint64_t>(rid);
 }
 
-// The resource `rid` names, when it is a T; `kind` names a T in the error.
+// The resource `rid` names, when it is a T of the calling page's window; `kind` names a T in
+// the error, which is the same for another window's resource as for none.
 template <class T>
 Result<T*> resource(OperationCall& call, std::uint64_t rid, std::string_view kind) {
-  auto it = call.state.resources.find(rid);
-  T* value = it == call.state.resources.end() ? nullptr : std::get_if<T>(&it->second);
+  Resource* found = call.state.owned(rid, call.window_label());
+  T* value = found == nullptr ? nullptr : std::get_if<T>(found);
   if (!value)
     return make_error("no " + std::string(kind) + " with resource id " + std::to_string(rid));
   return value;
@@ -35,6 +37,7 @@ inline Result<std::uint64_t> add_resource(OperationCall& call, Resource resource
   }
   const std::uint64_t rid = call.state.take_id();
   call.state.resources.emplace(rid, std::move(resource));
+  call.state.resource_windows.emplace(rid, call.window_label());
   return rid;
 }
 

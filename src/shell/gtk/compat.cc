@@ -69,6 +69,10 @@ bool status_icon_is_embedded(GtkStatusIcon* icon) {
   return gtk_status_icon_is_embedded(icon) != FALSE;
 }
 
+void status_icon_set_from_pixbuf(GtkStatusIcon* icon, GdkPixbuf* pixbuf) {
+  gtk_status_icon_set_from_pixbuf(icon, pixbuf);
+}
+
 bool status_icon_area(GtkStatusIcon* icon, GdkRectangle* area) {
   return gtk_status_icon_get_geometry(icon, nullptr, area, nullptr) != FALSE;
 }

@@ -16,7 +16,8 @@ void evaluate_script(WebKitWebView* view, std::string_view script);
 // with real press and release events.
 GtkStatusIcon* status_icon_new_from_pixbuf(GdkPixbuf* pixbuf);
 GtkStatusIcon* status_icon_new();
-void status_icon_set_tooltip(GtkStatusIcon* icon, const char* text);
+void status_icon_set_tooltip(GtkStatusIcon* icon, const char* text);       // nullptr: none
+void status_icon_set_from_pixbuf(GtkStatusIcon* icon, GdkPixbuf* pixbuf);  // nullptr: none
 void status_icon_set_title(GtkStatusIcon* icon, const char* title);
 void status_icon_set_name(GtkStatusIcon* icon, const char* name);
 void status_icon_set_visible(GtkStatusIcon* icon, bool visible);

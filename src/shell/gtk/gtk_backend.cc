@@ -39,6 +39,13 @@
 //  [x] menus: items, check items (ticked before their menu event), disabled items;
 //      accelerators are shown beside the label only, never bound to their keys (nor published
 //      over dbusmenu)
+//  [x] menus from pages: pop-ups over the web view at a position or the pointer (GtkMenu with
+//      items, check items, disabled items, submenus); no menu bar in the game window, by
+//      design (see docs/bridge.md)
+//  [x] tray icons from pages: XEmbed icons only (the StatusNotifierItem path is the client's;
+//      none on Wayland), picture, tooltip, title, shown or hidden, a menu on right (and left)
+//      press; press and release of left, right, middle; their geometry for positions beside
+//      them
 //  [x] hotkeys: on X11, key grabs on the root window with Caps/Num Lock variants, BadAccess as
 //      an error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
 //      dialogs is open. On Wayland, the desktop portal's GlobalShortcuts: asked at start; a

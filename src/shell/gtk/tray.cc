@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/gtk/compat.h"
+#include "shell/gtk/page_menu.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/sni_item.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 // What the tray tests and tray hosts know our icon's window by.
 constexpr const char* kTrayWindowClass = "velkaris-tray";
+// And the icons that pages make.
+constexpr const char* kPageTrayWindowClass = "velkaris-page-tray";
 // How long the XEmbed icon waits for the StatusNotifierItem to find its watcher before it shows
 // anyway. Waiting at all keeps the icon from flashing up in an XEmbed tray for the moment it
 // takes a desktop with a watcher to take the item.
@@ -43,6 +46,7 @@ class Tray final : public BackendTray {
   explicit Tray(EventSink& sink) : sink_(sink) {}
 
   ~Tray() override {
+    page_icons_.clear();
     for (auto& icon : icons_) {
       if (icon->answer_wait != 0) g_source_remove(icon->answer_wait);
       icon->sni.reset();
@@ -157,6 +161,44 @@ class Tray final : public BackendTray {
     return success();
   }
 
+  // Pages' icons are XEmbed icons only: a StatusNotifierItem lives at the one path of the
+  // process's bus connection that the client's own icon has, and an XEmbed icon is the one
+  // whose place on the screen the desktop tells (for positions beside it).
+  Result<void> add_page_icon(std::uint64_t tray, const PageTraySpec& spec) override {
+    if (page_icons_.contains(tray)) return make_error("the tray icon exists already");
+    auto icon = std::make_unique<PageIcon>(this, tray);
+    icon->apply(spec);
+    page_icons_.emplace(tray, std::move(icon));
+    return success();
+  }
+
+  Result<void> update_page_icon(std::uint64_t tray, const PageTraySpec& spec) override {
+    auto found = page_icons_.find(tray);
+    if (found == page_icons_.end()) return make_error("unknown tray icon");
+    found->second->apply(spec);
+    return success();
+  }
+
+  void remove_page_icon(std::uint64_t tray) override { page_icons_.erase(tray); }
+
+  Result<Rect> page_icon_rect(std::uint64_t tray) override {
+    auto found = page_icons_.find(tray);
+    if (found == page_icons_.end()) return make_error("unknown tray icon");
+    GtkStatusIcon* status_icon = found->second->status_icon;
+    if (status_icon == nullptr || !found->second->visible ||
+        !compat::status_icon_is_embedded(status_icon)) {
+      return make_error("the tray icon is not on the screen");
+    }
+    GdkRectangle area = {0, 0, 0, 0};
+    if (!compat::status_icon_area(status_icon, &area)) {
+      return make_error("the tray host does not tell where the icon is");
+    }
+    const int scale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+    return Rect{{area.x * scale, area.y * scale},
+                {static_cast<std::uint32_t>(area.width * scale),
+                 static_cast<std::uint32_t>(area.height * scale)}};
+  }
+
  private:
   struct Item {
     GtkWidget* widget = nullptr;
@@ -177,6 +219,96 @@ class Tray final : public BackendTray {
     std::unique_ptr<SniItem> sni;
     guint answer_wait = 0;  // the timer while the XEmbed icon waits for the item's answer
   };
+
+  // A page's icon: an XEmbed icon, made the first time it is to show (see Icon), with the
+  // page's menu built from the copy the host gave. Never on Wayland, which has no XEmbed.
+  struct PageIcon {
+    PageIcon(Tray* owner, std::uint64_t handle) : tray(owner), handle(handle) {}
+    ~PageIcon() {
+      if (status_icon != nullptr) {
+        g_signal_handlers_disconnect_by_data(status_icon, this);
+        compat::status_icon_set_visible(status_icon, false);
+        g_object_unref(status_icon);
+      }
+      drop_menu();
+    }
+    PageIcon(const PageIcon&) = delete;
+    PageIcon& operator=(const PageIcon&) = delete;
+
+    void apply(const PageTraySpec& spec) {
+      GdkPixbuf* pixbuf = spec.icon ? pixbuf_from_image(*spec.icon) : nullptr;
+      if (status_icon == nullptr && spec.visible && on_x11()) {
+        status_icon = compat::status_icon_new();
+        compat::status_icon_set_name(status_icon, kPageTrayWindowClass);
+        g_signal_connect(status_icon, "button-press-event", G_CALLBACK(on_page_button), this);
+        g_signal_connect(status_icon, "button-release-event", G_CALLBACK(on_page_button), this);
+      }
+      if (status_icon != nullptr) {
+        compat::status_icon_set_from_pixbuf(status_icon, pixbuf);
+        compat::status_icon_set_tooltip(status_icon,
+                                        spec.tooltip ? spec.tooltip->c_str() : nullptr);
+        const std::string& title = spec.title ? *spec.title : spec.tooltip.value_or("");
+        compat::status_icon_set_title(status_icon, title.c_str());
+        compat::status_icon_set_visible(status_icon, spec.visible);
+      }
+      if (pixbuf != nullptr) g_object_unref(pixbuf);
+      drop_menu();
+      if (spec.menu) menu = build_page_menu(*spec.menu, tray->sink_);
+      menu_on_left_click = spec.menu_on_left_click;
+      visible = spec.visible;
+    }
+
+    void drop_menu() {
+      if (menu == nullptr) return;
+      gtk_widget_destroy(menu);
+      g_object_unref(menu);
+      menu = nullptr;
+    }
+
+    Tray* tray;
+    std::uint64_t handle;
+    GtkStatusIcon* status_icon = nullptr;
+    GtkWidget* menu = nullptr;
+    bool menu_on_left_click = true;
+    bool visible = true;
+  };
+
+  static gboolean on_page_button(GtkStatusIcon* status_icon, GdkEventButton* event, gpointer data) {
+    auto* icon = static_cast<PageIcon*>(data);
+    std::optional<TrayIconEvent> report = click_report(status_icon, event);
+    if (!report) return TRUE;
+    const bool opens_menu = report->button == MouseButton::kRight ||
+                            (report->button == MouseButton::kLeft && icon->menu_on_left_click);
+    if (report->button_state == MouseButtonState::kDown && opens_menu && icon->menu != nullptr) {
+      gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
+    }
+    icon->tray->sink_.page_tray_event(icon->handle, *report);
+    return TRUE;
+  }
+
+  // A press or release on an XEmbed icon as the application hears of it; nothing for double
+  // clicks (their presses and releases come as well) and other buttons.
+  static std::optional<TrayIconEvent> click_report(GtkStatusIcon* status_icon,
+                                                   GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return std::nullopt;
+    const std::optional<MouseButton> button = mouse_button(event->button);
+    if (!button) return std::nullopt;
+    const int scale = event->window != nullptr ? gdk_window_get_scale_factor(event->window) : 1;
+    TrayIconEvent report;
+    report.kind = TrayIconEvent::Kind::kClick;
+    report.position = {static_cast<std::int32_t>(event->x_root * scale),
+                       static_cast<std::int32_t>(event->y_root * scale)};
+    GdkRectangle area = {0, 0, 0, 0};
+    if (compat::status_icon_area(status_icon, &area)) {
+      report.icon_rect = {{area.x * scale, area.y * scale},
+                          {static_cast<std::uint32_t>(area.width * scale),
+                           static_cast<std::uint32_t>(area.height * scale)}};
+    }
+    report.button = *button;
+    report.button_state =
+        event->type == GDK_BUTTON_PRESS ? MouseButtonState::kDown : MouseButtonState::kUp;
+    return report;
+  }
 
   // The icon shows as the item while a watcher has it, and as the XEmbed icon otherwise, which
   // needs an X display: on Wayland there is no icon without a watcher.
@@ -268,34 +400,16 @@ class Tray final : public BackendTray {
 
   static gboolean on_button(GtkStatusIcon* status_icon, GdkEventButton* event, gpointer data) {
     auto* icon = static_cast<Icon*>(data);
-    // Double and triple clicks arrive as their single presses and releases as well.
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
-    const std::optional<MouseButton> button = mouse_button(event->button);
-    if (!button) return TRUE;
-    const bool down = event->type == GDK_BUTTON_PRESS;
-    const int scale = event->window != nullptr ? gdk_window_get_scale_factor(event->window) : 1;
-
-    TrayIconEvent report;
-    report.kind = TrayIconEvent::Kind::kClick;
-    report.id = icon->id;
-    report.position = {static_cast<std::int32_t>(event->x_root * scale),
-                       static_cast<std::int32_t>(event->y_root * scale)};
-    GdkRectangle area = {0, 0, 0, 0};
-    if (compat::status_icon_area(status_icon, &area)) {
-      report.icon_rect = {{area.x * scale, area.y * scale},
-                          {static_cast<std::uint32_t>(area.width * scale),
-                           static_cast<std::uint32_t>(area.height * scale)}};
-    }
-    report.button = *button;
-    report.button_state = down ? MouseButtonState::kDown : MouseButtonState::kUp;
-
+    std::optional<TrayIconEvent> report = click_report(status_icon, event);
+    if (!report) return TRUE;
+    report->id = icon->id;
     // The menu opens as the button goes down, like the native trays do.
-    const bool opens_menu = *button == MouseButton::kRight ||
-                            (*button == MouseButton::kLeft && icon->menu_on_left_click);
-    if (down && opens_menu && icon->menu != nullptr) {
+    const bool opens_menu = report->button == MouseButton::kRight ||
+                            (report->button == MouseButton::kLeft && icon->menu_on_left_click);
+    if (report->button_state == MouseButtonState::kDown && opens_menu && icon->menu != nullptr) {
       gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
     }
-    icon->tray->sink_.tray_icon_event(report);
+    icon->tray->sink_.tray_icon_event(*report);
     return TRUE;
   }
 
@@ -305,6 +419,7 @@ class Tray final : public BackendTray {
   std::map<std::uint64_t, GtkWidget*> menus_;
   std::vector<std::unique_ptr<Icon>> icons_;
   bool offers_sni_ = false;
+  std::map<std::uint64_t, std::unique_ptr<PageIcon>> page_icons_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "shell/gtk/frame_extents.h"
 #include "shell/gtk/monitors.h"
+#include "shell/gtk/page_menu.h"
 #include "shell/gtk/pixbuf.h"
 #include "shell/gtk/webview.h"
 
@@ -102,6 +103,7 @@ class GameWindow final : public BackendWindow {
     // unmapping, the web view stopping a load) must report nothing. The page object lets go of
     // its view, which the window still holds until it is destroyed.
     g_signal_handlers_disconnect_by_data(window_, this);
+    drop_popup();
     page_.reset();
     gtk_widget_destroy(window_);
     g_object_unref(window_);
@@ -340,6 +342,30 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
+  Result<void> popup_menu(const PageMenu& menu, std::optional<PhysicalPosition> position) override {
+    const FlushOnReturn flush;
+    GdkWindow* window = gdk_window();
+    if (window == nullptr || !gtk_widget_get_visible(window_)) {
+      return make_error("menus pop up over a shown window only");
+    }
+    const int factor = scale();
+    GdkRectangle at = {0, 0, 1, 1};
+    if (position) {
+      GtkAllocation view;
+      gtk_widget_get_allocation(page_->widget(), &view);
+      at.x = view.x + position->x / factor;
+      at.y = view.y + position->y / factor;
+    } else {
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+      gdk_window_get_device_position(window, gdk_seat_get_pointer(seat), &at.x, &at.y, nullptr);
+    }
+    // One page menu is open at a time: the last one goes, with its items, when the next comes.
+    drop_popup();
+    popup_ = build_page_menu(menu, sink_);
+    gtk_menu_attach_to_widget(GTK_MENU(popup_), window_, nullptr);
+    return pop_up_page_menu(popup_, window, at);
+  }
+
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GameWindow*>(data);
@@ -397,6 +423,13 @@ class GameWindow final : public BackendWindow {
   }
 
   GdkWindow* gdk_window() const { return gtk_widget_get_window(window_); }
+
+  void drop_popup() {
+    if (popup_ == nullptr) return;
+    gtk_widget_destroy(popup_);
+    g_object_unref(popup_);
+    popup_ = nullptr;
+  }
   int scale() const { return gtk_widget_get_scale_factor(window_); }
   bool on_x11() const { return GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_)); }
 
@@ -422,6 +455,7 @@ class GameWindow final : public BackendWindow {
   GtkWidget* window_ = nullptr;
   std::unique_ptr<PageView> page_;
   WindowState state_;
+  GtkWidget* popup_ = nullptr;  // the menu a page popped up last
 };
 
 }  // namespace

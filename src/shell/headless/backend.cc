@@ -4,9 +4,9 @@
 //   tray.create, shortcut.register, dialog.show, program.start, task.spawn, sleep,
 //   stderr.write, monitor.list, monitor.primary, cursor.position, dialog.file,
 //   shortcut.unregister, notification.show, notification.close, path.base_directory,
-//   image.decode;
-// and each window operation under its own name (window.show, window.unminimize, webview.eval,
-// webview.bounds, ...; see window.cc).
+//   image.decode, tray.add_page_icon, tray.update_page_icon, tray.page_icon_rect;
+// and each window operation under its own name (window.show, window.unminimize,
+// window.popup_menu, webview.eval, webview.bounds, ...; see window.cc).
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
 // order checks.
 //
@@ -25,6 +25,10 @@
 //  [x] tray: one icon, shown unless the test takes the tray host away; clicks,
 //      enter/move/leave and menus as the test plays them
 //  [x] menus: items and check items; a check item's tick flips before its menu event
+//  [x] menus from pages: pop-ups recorded with their items, submenus and position; the test
+//      chooses an item or dismisses the menu
+//  [x] tray icons from pages: any number, each with its spec and menu; clicks and choices as
+//      the test plays them; each sits left of the client's icon while shown
 //  [x] hotkeys: registered, unregistered; presses of registered ones only
 //  [x] message dialogs: answered from a script; callbacks while open
 //  [x] file dialogs: answered from a script, cancelled when none is left
@@ -137,6 +141,59 @@ class HeadlessTray final : public BackendTray {
   bool icon_shown(std::string_view id) const override {
     std::lock_guard lock(state_->mutex);
     return state_->tray && state_->tray->id == id && state_->tray_host;
+  }
+
+  Result<void> add_page_icon(std::uint64_t tray, const PageTraySpec& spec) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("tray.add_page_icon", std::to_string(tray))) {
+      return *failure;
+    }
+    state_->page_trays.push_back(PageTrayState{tray, spec, false});
+    return success();
+  }
+
+  Result<void> update_page_icon(std::uint64_t tray, const PageTraySpec& spec) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("tray.update_page_icon", std::to_string(tray))) {
+      return *failure;
+    }
+    for (PageTrayState& icon : state_->page_trays) {
+      if (icon.handle != tray) continue;
+      icon.spec = spec;
+      if (!spec.visible || !spec.menu) icon.menu_open = false;
+      return success();
+    }
+    return make_error("unknown tray icon");
+  }
+
+  void remove_page_icon(std::uint64_t tray) override {
+    std::lock_guard lock(state_->mutex);
+    (void)state_->record_call("tray.remove_page_icon", std::to_string(tray));
+    std::erase_if(state_->page_trays,
+                  [&](const PageTrayState& icon) { return icon.handle == tray; });
+  }
+
+  Result<Rect> page_icon_rect(std::uint64_t tray) override {
+    std::lock_guard lock(state_->mutex);
+    if (auto failure = state_->record_call("tray.page_icon_rect", std::to_string(tray))) {
+      return *failure;
+    }
+    // Page icons line up left of the client's, 32 pixels apart, as on a taskbar.
+    std::int32_t slot = 1;
+    for (const PageTrayState& icon : state_->page_trays) {
+      if (icon.handle == tray) {
+        if (!icon.spec.visible || !state_->tray_host) {
+          return make_error("the tray icon is not on the screen");
+        }
+        const Monitor& monitor = state_->monitor;
+        return Rect{
+            {monitor.position.x + static_cast<std::int32_t>(monitor.size.width) - 120 - 32 * slot,
+             monitor.position.y + static_cast<std::int32_t>(monitor.size.height) - 32},
+            {24, 24}};
+      }
+      ++slot;
+    }
+    return make_error("unknown tray icon");
   }
 
  private:

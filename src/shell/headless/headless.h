@@ -67,6 +67,20 @@ struct TrayState {
   bool menu_open = false;  // popped up by a right-button press
 };
 
+// A menu a page popped up, open until an item is chosen or it is dismissed.
+struct PopupState {
+  std::string window;
+  PageMenu menu;
+  std::optional<PhysicalPosition> position;  // nothing: at the pointer
+};
+
+// A tray icon a page made, by the handle the host gave it.
+struct PageTrayState {
+  std::uint64_t handle = 0;
+  PageTraySpec spec;
+  bool menu_open = false;
+};
+
 struct DialogRecord {
   MessageDialog dialog;
   bool from_event_loop = false;  // shown from the event-loop thread (false: from a task)
@@ -141,6 +155,16 @@ class Platform {
   void minimize(std::string_view label);  // as the player would
   void focus_other_program();             // the game window loses the foreground
 
+  // Menus and tray icons that pages made. Choosing the item `item` (its resource id, in the
+  // open pop-up or a submenu of it; for a check item the tick flips first) closes the menu and
+  // returns whether an enabled item was found; dismissing reports nothing.
+  bool choose_popup_item(std::uint64_t item);
+  void dismiss_popup();
+  // A press or release on the page's tray icon `handle` (opening its menu as the desktop
+  // would), and a choice in that icon's menu.
+  void click_page_tray(std::uint64_t handle, MouseButton button, MouseButtonState state);
+  bool choose_page_tray_item(std::uint64_t handle, std::uint64_t item);
+
   // --- The host bridge, as a script in a frame of a window's page uses it ---
   // A document is named by its address, which the platform reports with each call as the
   // engine would; the documents of a window are replaced when the window loads a new page.
@@ -201,6 +225,9 @@ class Platform {
   // --- State ---
   const WindowState* window(std::string_view label) const;
   const std::optional<TrayState>& tray() const;
+  std::optional<PopupState> popup() const;        // the pop-up menu open now
+  std::vector<PopupState> popups() const;         // every pop-up shown, in order
+  std::vector<PageTrayState> page_trays() const;  // in the order they were made
   std::vector<Shortcut> registered_shortcuts() const;
   struct Launch {
     std::string program;

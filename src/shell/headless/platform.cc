@@ -335,6 +335,82 @@ void Platform::choose_menu_item(std::string_view id) {
   state_->deliver([id = std::string(id)](EventSink& sink) { sink.menu_event(MenuEvent{id}); });
 }
 
+namespace {
+
+// The entry for `item` in `entries` or their submenus; nullptr when there is none.
+PageMenuEntry* find_entry(std::vector<PageMenuEntry>& entries, std::uint64_t item) {
+  for (PageMenuEntry& entry : entries) {
+    if (entry.handle == item && entry.kind != PageMenuEntry::Kind::kSubmenu) return &entry;
+    if (PageMenuEntry* found = find_entry(entry.items, item)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Platform::choose_popup_item(std::uint64_t item) {
+  PageMenuChoice choice;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->popup) return false;
+    PageMenuEntry* entry = find_entry(state_->popup->menu.items, item);
+    if (entry == nullptr || !entry->enabled) return false;
+    if (entry->kind == PageMenuEntry::Kind::kCheck) entry->checked = !entry->checked;
+    choice = PageMenuChoice{state_->popup->menu.source, item};
+    state_->popup.reset();
+  }
+  state_->deliver([choice](EventSink& sink) { sink.page_menu_event(choice); });
+  return true;
+}
+
+void Platform::dismiss_popup() {
+  std::lock_guard lock(state_->mutex);
+  state_->popup.reset();
+}
+
+void Platform::click_page_tray(std::uint64_t handle, MouseButton button,
+                               MouseButtonState button_state) {
+  TrayIconEvent event;
+  {
+    std::lock_guard lock(state_->mutex);
+    PageTrayState* icon = nullptr;
+    for (PageTrayState& each : state_->page_trays) {
+      if (each.handle == handle) icon = &each;
+    }
+    if (icon == nullptr || !icon->spec.visible || !state_->tray_host) return;
+    event.kind = TrayIconEvent::Kind::kClick;
+    event.icon_rect = tray_rect(state_->monitor);
+    event.position = {event.icon_rect.position.x + 12, event.icon_rect.position.y + 12};
+    event.button = button;
+    event.button_state = button_state;
+    const bool opens_menu = button == MouseButton::kRight ||
+                            (button == MouseButton::kLeft && icon->spec.menu_on_left_click);
+    if (button_state == MouseButtonState::kDown && opens_menu && icon->spec.menu) {
+      icon->menu_open = true;
+    }
+  }
+  state_->deliver([handle, event](EventSink& sink) { sink.page_tray_event(handle, event); });
+}
+
+bool Platform::choose_page_tray_item(std::uint64_t handle, std::uint64_t item) {
+  PageMenuChoice choice;
+  {
+    std::lock_guard lock(state_->mutex);
+    PageTrayState* icon = nullptr;
+    for (PageTrayState& each : state_->page_trays) {
+      if (each.handle == handle) icon = &each;
+    }
+    if (icon == nullptr || !icon->spec.menu) return false;
+    icon->menu_open = false;
+    PageMenuEntry* entry = find_entry(icon->spec.menu->items, item);
+    if (entry == nullptr || !entry->enabled) return false;
+    if (entry->kind == PageMenuEntry::Kind::kCheck) entry->checked = !entry->checked;
+    choice = PageMenuChoice{icon->spec.menu->source, item};
+  }
+  state_->deliver([choice](EventSink& sink) { sink.page_menu_event(choice); });
+  return true;
+}
+
 void Platform::press_key(std::string_view shortcut) {
   shortcut_event(shortcut, ShortcutState::kPressed);
   shortcut_event(shortcut, ShortcutState::kReleased);
@@ -371,6 +447,21 @@ const WindowState* Platform::window(std::string_view label) const {
   std::lock_guard lock(state_->mutex);
   auto it = state_->windows.find(label);
   return it == state_->windows.end() ? nullptr : &it->second;
+}
+
+std::optional<PopupState> Platform::popup() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->popup;
+}
+
+std::vector<PopupState> Platform::popups() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->popups;
+}
+
+std::vector<PageTrayState> Platform::page_trays() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->page_trays;
 }
 
 const std::optional<TrayState>& Platform::tray() const { return state_->tray; }

@@ -64,6 +64,9 @@ struct Platform::State {
   std::map<std::uint64_t, std::vector<std::uint64_t>> menus;
   std::uint64_t next_handle = 1;
   std::optional<TrayState> tray;
+  std::optional<PopupState> popup;
+  std::vector<PopupState> popups;
+  std::vector<PageTrayState> page_trays;
   std::vector<Shortcut> shortcuts;
   std::vector<Launch> launched;
   std::vector<DialogRecord> dialogs;

@@ -204,6 +204,17 @@ class HeadlessWindow final : public BackendWindow {
                            [](WindowState& w) { w.devtools_open = !w.devtools_open; });
   }
 
+  Result<void> popup_menu(const PageMenu& menu, std::optional<PhysicalPosition> position) override {
+    const std::string where =
+        position ? std::to_string(position->x) + "," + std::to_string(position->y) : "pointer";
+    return on_window<void>("window.popup_menu", where, [&](WindowState&) {
+      // One menu is open at a time: a new one takes the place of the last.
+      PopupState popup{label_, menu, position};
+      state_->popup = popup;
+      state_->popups.push_back(std::move(popup));
+    });
+  }
+
  private:
   // Runs `change` on this window's state after logging and fault injection, then reports what
   // it changed of the windows' geometry and focus.

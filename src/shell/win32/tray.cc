@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "shell/win32/icon.h"
+#include "shell/win32/page_menu.h"
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
@@ -17,11 +18,11 @@ constexpr UINT kHoverPollMs = 100;
 // Menu command ids are 16-bit; handles double as ids.
 constexpr std::uint64_t kLastHandle = 0x7fff;
 
-NOTIFYICONDATAW icon_data(HWND hwnd) {
+NOTIFYICONDATAW icon_data(HWND hwnd, UINT id = kIconId) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = hwnd;
-  data.uID = kIconId;
+  data.uID = id;
   return data;
 }
 
@@ -48,6 +49,7 @@ Tray::Tray(EventSink& sink) : sink_(sink) {
 }
 
 Tray::~Tray() {
+  while (!page_icons_.empty()) remove_page_icon(page_icons_.begin()->first);
   if (icon_) {
     NOTIFYICONDATAW data = icon_data(hwnd_);
     Shell_NotifyIconW(NIM_DELETE, &data);
@@ -179,9 +181,18 @@ LRESULT CALLBACK Tray::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 }
 
 LRESULT Tray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kIconMessage && icon_) {
-    // Version 4: the event in the low word of lparam, the mouse position in wparam.
-    on_icon_message(LOWORD(lparam), POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+  if (message == kIconMessage) {
+    // Version 4: the event in the low word of lparam, the icon's id in the high word, the mouse
+    // position in wparam.
+    const POINT at{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)};
+    const UINT id = HIWORD(lparam);
+    if (id == kIconId && icon_) on_icon_message(LOWORD(lparam), at);
+    for (const auto& [tray, page_icon] : page_icons_) {
+      if (page_icon.id == id) {
+        on_page_icon_message(tray, LOWORD(lparam), at);
+        break;
+      }
+    }
     return 0;
   }
   if (message == WM_TIMER && wparam == kHoverTimer) {
@@ -190,6 +201,10 @@ LRESULT Tray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (message == taskbar_created_ && taskbar_created_ != 0) {
     if (icon_) add_icon();
+    for (auto& [tray, page_icon] : page_icons_) {
+      page_icon.added = false;
+      show_page_icon(page_icon, false);
+    }
     return 0;
   }
   return DefWindowProcW(hwnd_, message, wparam, lparam);
@@ -271,11 +286,13 @@ void Tray::send(TrayIconEvent event, POINT at) {
   sink_.tray_icon_event(event);
 }
 
-Rect Tray::icon_rect() const {
+Rect Tray::icon_rect() const { return icon_rect(kIconId); }
+
+Rect Tray::icon_rect(UINT icon) const {
   NOTIFYICONIDENTIFIER id{};
   id.cbSize = sizeof id;
   id.hWnd = hwnd_;
-  id.uID = kIconId;
+  id.uID = icon;
   RECT rect{};
   if (FAILED(Shell_NotifyIconGetRect(&id, &rect))) return {};
   return Rect{PhysicalPosition{rect.left, rect.top},
@@ -320,6 +337,113 @@ void Tray::pop_up_menu(POINT at) {
     }
   }
   sink_.menu_event(MenuEvent{spec.id});
+}
+
+}  // namespace velkaris::shell::win32
+
+namespace velkaris::shell::win32 {
+
+Result<void> Tray::add_page_icon(std::uint64_t tray, const PageTraySpec& spec) {
+  if (hwnd_ == nullptr) return make_error("the tray window could not be created");
+  if (page_icons_.contains(tray)) return make_error("the tray icon exists already");
+  PageIcon icon;
+  icon.spec = spec;
+  icon.id = next_page_icon_id_++;
+  if (spec.icon) icon.picture = make_icon(*spec.icon);
+  if (spec.visible && !show_page_icon(icon, false)) {
+    if (icon.picture != nullptr) DestroyIcon(icon.picture);
+    return make_error("the notification area refused the icon");
+  }
+  page_icons_.emplace(tray, std::move(icon));
+  return success();
+}
+
+Result<void> Tray::update_page_icon(std::uint64_t tray, const PageTraySpec& spec) {
+  auto found = page_icons_.find(tray);
+  if (found == page_icons_.end()) return make_error("unknown tray icon");
+  PageIcon& icon = found->second;
+  HICON old_picture = icon.picture;
+  icon.spec = spec;
+  icon.picture = spec.icon ? make_icon(*spec.icon) : nullptr;
+  const bool shown = show_page_icon(icon, icon.added);
+  if (old_picture != nullptr) DestroyIcon(old_picture);
+  if (!shown) return make_error("the notification area refused the change");
+  return success();
+}
+
+void Tray::remove_page_icon(std::uint64_t tray) {
+  auto found = page_icons_.find(tray);
+  if (found == page_icons_.end()) return;
+  if (found->second.added) {
+    NOTIFYICONDATAW data = icon_data(hwnd_, found->second.id);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+  }
+  if (found->second.picture != nullptr) DestroyIcon(found->second.picture);
+  page_icons_.erase(found);
+}
+
+Result<Rect> Tray::page_icon_rect(std::uint64_t tray) {
+  auto found = page_icons_.find(tray);
+  if (found == page_icons_.end()) return make_error("unknown tray icon");
+  if (!found->second.added) return make_error("the tray icon is not on the screen");
+  const Rect rect = icon_rect(found->second.id);
+  // Icons in the overflow area that is closed have no place on the screen.
+  if (rect.size.width == 0) return make_error("the notification area does not show the icon");
+  return rect;
+}
+
+bool Tray::show_page_icon(PageIcon& icon, bool modify) {
+  NOTIFYICONDATAW data = icon_data(hwnd_, icon.id);
+  if (!icon.spec.visible) {
+    if (icon.added) Shell_NotifyIconW(NIM_DELETE, &data);
+    icon.added = false;
+    return true;
+  }
+  data.uFlags = NIF_MESSAGE | NIF_SHOWTIP | NIF_TIP | NIF_ICON;
+  data.uCallbackMessage = kIconMessage;
+  data.hIcon = icon.picture;
+  const std::wstring tip = widen(icon.spec.tooltip.value_or(icon.spec.title.value_or("")))
+                               .substr(0, std::size(data.szTip) - 1);
+  tip.copy(data.szTip, tip.size());
+  if (modify) return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+  icon.added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  if (!icon.added) return false;
+  data.uVersion = NOTIFYICON_VERSION_4;
+  Shell_NotifyIconW(NIM_SETVERSION, &data);
+  return true;
+}
+
+void Tray::on_page_icon_message(std::uint64_t tray, UINT event, POINT at) {
+  TrayIconEvent report;
+  report.kind = TrayIconEvent::Kind::kClick;
+  report.position = PhysicalPosition{at.x, at.y};
+  report.icon_rect = icon_rect(page_icons_.at(tray).id);
+  switch (event) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      report.button_state = MouseButtonState::kDown;
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      report.button_state = MouseButtonState::kUp;
+      break;
+    default:
+      return;
+  }
+  report.button = event == WM_LBUTTONDOWN || event == WM_LBUTTONUP   ? MouseButton::kLeft
+                  : event == WM_RBUTTONDOWN || event == WM_RBUTTONUP ? MouseButton::kRight
+                                                                     : MouseButton::kMiddle;
+  sink_.page_tray_event(tray, report);
+  const PageTraySpec& spec = page_icons_.at(tray).spec;
+  const bool opens_menu =
+      event == WM_RBUTTONDOWN || (event == WM_LBUTTONDOWN && spec.menu_on_left_click);
+  if (!opens_menu || !spec.menu) return;
+  // The menu's loop may run long; the icon may be changed or removed meanwhile, so the menu
+  // shown is a copy.
+  const PageMenu menu = *spec.menu;
+  if (auto choice = track_page_menu(menu, hwnd_, at)) sink_.page_menu_event(*choice);
 }
 
 }  // namespace velkaris::shell::win32

@@ -29,6 +29,13 @@ class Tray final : public BackendTray {
   Result<void> create_icon(const TraySpec& spec) override;
   bool icon_shown(std::string_view id) const override;
 
+  // Pages' icons: more icons of the same window under ids of their own, reported apart from
+  // the application's icon. Clicks (no enter, move or leave) and their menus' choices.
+  Result<void> add_page_icon(std::uint64_t tray, const PageTraySpec& spec) override;
+  Result<void> update_page_icon(std::uint64_t tray, const PageTraySpec& spec) override;
+  void remove_page_icon(std::uint64_t tray) override;
+  Result<Rect> page_icon_rect(std::uint64_t tray) override;
+
   // A notification shown as the icon's balloon (Windows 10 and later turn it into a toast).
   // One at a time: a new one replaces the one shown, which is reported closed. Ids count from
   // 1. A click on it is reported as its action "default" (balloons have no buttons), its time
@@ -50,6 +57,13 @@ class Tray final : public BackendTray {
     bool shown = false;  // the notification area took it
   };
 
+  struct PageIcon {
+    PageTraySpec spec;
+    UINT id = 0;  // the icon's id within the tray window
+    HICON picture = nullptr;
+    bool added = false;  // the notification area has it
+  };
+
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool add_icon();
@@ -61,6 +75,10 @@ class Tray final : public BackendTray {
   void pop_up_menu(POINT at);
   void check_hover();
   Rect icon_rect() const;
+  Rect icon_rect(UINT id) const;
+  // Puts `icon` in the notification area, or takes it out, as its spec says.
+  bool show_page_icon(PageIcon& icon, bool modify);
+  void on_page_icon_message(std::uint64_t tray, UINT event, POINT at);
 
   EventSink& sink_;
   HWND hwnd_ = nullptr;
@@ -71,6 +89,8 @@ class Tray final : public BackendTray {
   std::optional<Icon> icon_;
   std::uint32_t last_balloon_ = 0;
   std::uint32_t open_balloon_ = 0;  // the balloon on the screen, 0 for none
+  std::map<std::uint64_t, PageIcon> page_icons_;
+  UINT next_page_icon_id_ = 100;
 };
 
 }  // namespace velkaris::shell::win32

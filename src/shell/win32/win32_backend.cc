@@ -45,6 +45,13 @@
 //      re-added on TaskbarCreated; shown only while the notification area has taken it
 //  [x] menus: the tray icon's pop-up menu; disabled items greyed; check items ticked before
 //      their menu event; accelerators shown beside the label only
+//  [x] menus from pages: TrackPopupMenuEx at a position or the pointer (items, check items,
+//      disabled items, submenus); the call returns once the menu has closed; no menu bar in
+//      the game window, by design (see docs/bridge.md)
+//  [x] tray icons from pages: more Shell_NotifyIconW icons of the tray window under their own
+//      ids; picture, tooltip (the title where there is none), shown or hidden, a menu on the
+//      right (and left) press; left/right/middle down and up (no enter/move/leave);
+//      Shell_NotifyIconGetRect for positions beside them; re-added on TaskbarCreated
 //  [x] hotkeys: RegisterHotKey with MOD_NOREPEAT; "already registered" reported as such;
 //      releases noticed by watching the key; only keys we got are ever unregistered; Esc
 //      hotkeys are handed back to the system while a dialog is open

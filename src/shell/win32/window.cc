@@ -11,6 +11,7 @@
 #include "shell/win32/compat.h"
 #include "shell/win32/icon.h"
 #include "shell/win32/monitors.h"
+#include "shell/win32/page_menu.h"
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
@@ -195,6 +196,23 @@ class GameWindow final : public BackendWindow {
     return page_->with_native(function);
   }
   Result<void> toggle_devtools() override { return page_->toggle_devtools(); }
+
+  // TrackPopupMenuEx runs the menu's own loop: the call returns once the player has chosen or
+  // dismissed it, and the choice follows the call's answer.
+  Result<void> popup_menu(const PageMenu& menu, std::optional<PhysicalPosition> position) override {
+    if (!IsWindowVisible(hwnd_) || IsIconic(hwnd_)) {
+      return make_error("menus pop up over a shown window only");
+    }
+    POINT at{};
+    if (position) {
+      at = POINT{position->x, position->y};  // the page fills the client area
+      ClientToScreen(hwnd_, &at);
+    } else if (!GetCursorPos(&at)) {
+      return make_error("cannot read the pointer's position");
+    }
+    if (auto choice = track_page_menu(menu, hwnd_, at)) sink_.page_menu_event(*choice);
+    return success();
+  }
 
   // The page fills the client area.
   Result<Rect> webview_bounds() override {

@@ -33,7 +33,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # the headers only need to declare them.
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+# A release is what players download: optimised for size, each function and datum in its own
+# section so that the linker drops what nothing reaches, and stripped. (Set as the cache entries
+# themselves: CMake would add its own -O3 after any *_FLAGS_RELEASE_INIT.)
+set(_lean "-Os -DNDEBUG -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_RELEASE "${_lean}" CACHE STRING "Flags of the C compiler in release builds")
+set(CMAKE_CXX_FLAGS_RELEASE "${_lean}" CACHE STRING "Flags of the C++ compiler in release builds")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-s -Wl,--gc-sections" CACHE STRING
+    "Flags of the linker in release builds")
 set(VELKARIS_WIN32_GUI_LINK_OPTIONS -mwindows)
 
 # nlohmann/json is header-only and the same for every target; share the host's copy without

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/utf8.h"
+#include "url/idn2_library.h"
 #include "url/punycode.h"
 
 namespace velkaris::url::detail {
@@ -79,9 +80,10 @@ bool is_uts46_only_valid(char32_t c) {
 // libidn2 does UTS #46 mapping but then also enforces IDNA2008 rules that browsers skip.
 int idn2_to_ascii(const std::string& input, std::string& out) {
   char* result = nullptr;
-  const int rc = idn2_to_ascii_8z(input.c_str(), &result, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+  const int rc =
+      idn2_to_ascii_8z_call(input.c_str(), &result, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
   if (rc == IDN2_OK) out = result;
-  idn2_free(result);
+  free_idn2_output(result);
   return rc;
 }
 

@@ -16,6 +16,8 @@ import xml.etree.ElementTree as ET
 
 import pefile
 
+from check_imports import SYSTEM_DLLS
+
 PRODUCT = "Velkaris"
 ICON_GROUP = 32512
 ICON_SIZES = [16, 24, 32, 48, 64, 256]
@@ -27,11 +29,10 @@ MANIFEST_IDENTITY = {
     "publicKeyToken": "6595b64144ccf1df",
     "language": "*",
 }
-# What every Windows has: the program must not need a compiler runtime DLL.
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
-    "oleaut32.dll", "advapi32.dll", "comctl32.dll", "dwmapi.dll", "normaliz.dll",
-    "msvcrt.dll", "ws2_32.dll", "uxtheme.dll", "version.dll",
+# Windows 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
@@ -40,6 +41,7 @@ DPI_SETTINGS = {
     "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware": "true/pm",
     "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness": "PerMonitorV2, PerMonitor",
 }
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 
 failures = []
 
@@ -110,8 +112,8 @@ def check_version(pe, version):
 def check_manifest(data):
     root = ET.fromstring(data)
     check(root.tag == ASM + "assembly", f"manifest root is {root.tag}")
-    children = [c.tag for c in root]
-    check(children.count(ASM + "dependency") == 1, f"manifest holds {children}, want one dependency")
+    tags = [c.tag for c in root]
+    check(tags.count(ASM + "dependency") == 1, f"manifest holds {tags}, want one dependency")
     identities = root.findall(f"{ASM}dependency/{ASM}dependentAssembly/{ASM}assemblyIdentity")
     check(len(identities) == 1, f"manifest has {len(identities)} assembly identities")
     if identities:
@@ -120,6 +122,14 @@ def check_manifest(data):
     settings = {s.tag: (s.text or "").strip()
                 for s in root.findall(f"{ASM3}application/{ASM3}windowsSettings/*")}
     check(settings == DPI_SETTINGS, f"manifest's window settings are {settings}")
+    levels = root.findall(f"{ASM3}trustInfo/{ASM3}security/{ASM3}requestedPrivileges/"
+                          f"{ASM3}requestedExecutionLevel")
+    check([level.get("level") for level in levels] == ["asInvoker"],
+          f"requested execution levels are {[level.attrib for level in levels]}")
+    systems = {system.get("Id").lower() for system in
+               root.findall(f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/"
+                            f"{COMPATIBILITY}supportedOS")}
+    check(systems == SUPPORTED_OS, f"supported systems are {sorted(systems)}")
 
 
 def icon_images(ico):

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows client into build/win32 (with its libraries, built by
-# scripts/build-win32-deps), checks the resources of velkaris.exe, runs the smoke tests under
-# Wine on a private X server, then the unit tests cross-built for Windows (preset win32-tests).
-# Installs no package: see `scripts/install-build-deps win32`.
+# Cross-builds the Windows client and its installer into build/win32 (with its libraries, built
+# by scripts/build-win32-deps), checks the resources and imports of velkaris.exe, runs the smoke
+# tests and the installer's tests under Wine on a private X server, then the unit tests
+# cross-built for Windows (preset win32-tests). Installs no package: see
+# `scripts/install-build-deps win32`.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,7 +14,7 @@ jobs="${VELKARIS_JOBS:-2}"
 cmake -S "$root" -B "$build" -G Ninja \
   --toolchain "$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DVELKARIS_BACKEND=win32 -DVELKARIS_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C "$build" -j "$jobs" velkaris velkaris-smoke
+ninja -C "$build" -j "$jobs" velkaris velkaris-smoke installer
 
 # The stand-in loader for the missing-runtime case.
 mkdir -p "$build/stub"
@@ -46,6 +47,8 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$build/stu
 status=0
 /usr/bin/python3 "$root/tests/win32/check_resources.py" \
   "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1
+/usr/bin/python3 "$root/tests/win32/check_imports.py" "$build/src/client/velkaris.exe" \
+  "$build/src/client/libidn2-0.dll" || status=1
 
 # A private X server; Wine finds it through DISPLAY.
 display_file="$(mktemp)"
@@ -56,6 +59,8 @@ for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$display_file")"
 
 /usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
+# Install, upgrade, run and uninstall, in the smoke tests' prefix.
+/usr/bin/python3 "$root/tests/win32/installer.py" "$build" || status=1
 
 # The unit and conformance tests, cross-built against the headless backend, each run under
 # Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and

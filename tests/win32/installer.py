@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""The Windows installer under Wine and Xvfb, as a player goes through it.
+
+    /usr/bin/python3 tests/win32/installer.py BUILD_DIR
+
+BUILD_DIR is a win32 tree whose `installer` target is built (tests/win32/run.sh builds it):
+velkaris-<version>-x64-setup.exe, the NSIS script it was made from
+(packaging/windows/installer.nsi) and the stand-in runtime's engine
+(stub/engine/EmbeddedBrowserWebView.dll). An earlier release is stood in for by the same
+script made with an older version, so an upgrade can be seen in the uninstall entry.
+
+In order: the earlier release installs silently; a file planted in the profile folder stands for
+the player's cookies; this build installs over it silently (the same folder, the new version,
+the planted file kept); the installed files, Start-menu shortcut and uninstall entry are checked;
+the installed program starts on the stand-in runtime and quits with exit code 0; the silent
+uninstall removes everything but the profile folder. Closes with "N passed, N failed".
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+build = os.path.abspath(sys.argv[1])
+work = tempfile.mkdtemp(prefix="velkaris-installer-")
+env = dict(os.environ, WINEDEBUG="-all",
+           # Wine's menu builder would copy the shortcuts into the host's own menus.
+           WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+env["WINEPREFIX"] = os.environ.get("VELKARIS_WINEPREFIX", os.path.join(build, "wine-prefix"))
+results = []
+
+PRODUCT = "Velkaris"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velkaris"
+STABLE_CLIENT_STATE = (r"HKCU\Software\Microsoft\EdgeUpdate\ClientState"
+                       r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
+EARLIER_VERSION = "0.9.0"
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def run(*args, check=True, timeout=120, cwd=None):
+    with open(os.path.join(work, "tool.log"), "ab") as out:
+        return subprocess.run(args, env=env, stdout=out, stderr=out, check=check,
+                              timeout=timeout, cwd=cwd)
+
+
+def output(*args):
+    # Never read a pipe that Wine's helpers might inherit: go through a file.
+    path = os.path.join(work, "output.txt")
+    with open(path, "wb") as out:
+        code = subprocess.run(args, env=env, stdout=out, stderr=subprocess.DEVNULL,
+                              timeout=60).returncode
+    return code, open(path, encoding="utf-8", errors="replace").read()
+
+
+def wait_for(predicate, timeout=15.0, step=0.25):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def check(name, function):
+    try:
+        function()
+        results.append(True)
+        log(f"PASS {name}")
+    except Exception as error:  # a failed step fails its check, the suite goes on
+        results.append(False)
+        log(f"FAIL {name}: {error}")
+        traceback.print_exc(limit=2, file=sys.stdout)
+
+
+def unix_path(windows_path):
+    code, text = output("winepath", "-u", windows_path)
+    assert code == 0, f"winepath {windows_path}"
+    return text.strip()
+
+
+def windows_variable(name):
+    code, text = output("wine", "cmd", "/c", "echo", f"%{name}%")
+    assert code == 0, f"cannot read %{name}%"
+    return text.strip()
+
+
+def registry_values(key):
+    """The key's values as {name: data}, or None when there is no such key."""
+    code, text = output("wine", "reg", "query", key)
+    if code != 0:
+        return None
+    values = {}
+    for line in text.splitlines():
+        match = re.match(r"^\s+(\S+)\s+(REG_\w+)\s*(.*?)\s*$", line)
+        if match:
+            name, kind, data = match.groups()
+            values[name] = int(data, 16) if kind == "REG_DWORD" else data
+    return values
+
+
+def install(installer):
+    """Runs an installer silently; its exit code must be 0."""
+    code = run("wine", installer, "/S", check=False).returncode
+    run("wineserver", "-w", timeout=120)
+    assert code == 0, f"{os.path.basename(installer)} /S: exit code {code}"
+
+
+def shortcut_names_target(link, target):
+    """Whether a shell link's data holds `target` (as the ANSI or the UTF-16 path)."""
+    data = open(link, "rb").read().lower()
+    return target.lower().encode("latin-1") in data or target.lower().encode("utf-16-le") in data
+
+
+def main():
+    installers = glob.glob(os.path.join(build, "velkaris-*-x64-setup.exe"))
+    assert len(installers) == 1, f"not one installer in {build}: {installers}"
+    installer = installers[0]
+    version = re.search(r"velkaris-(.+)-x64-setup\.exe$", installer).group(1)
+
+    # The earlier release: the same script, an older version.
+    earlier = os.path.join(work, f"velkaris-{EARLIER_VERSION}-x64-setup.exe")
+    makensis = shutil.which("makensis") or sys.exit("makensis is missing")
+    nsis_data = os.path.join(os.path.dirname(os.path.dirname(makensis)), "share", "nsis")
+    run("env", f"NSISDIR={nsis_data}", makensis, "-V2", "-INPUTCHARSET", "UTF8",
+        f"-DVERSION={EARLIER_VERSION}", f"-DOUTFILE={earlier}",
+        os.path.join(build, "packaging", "windows", "installer.nsi"))
+
+    if not os.path.isfile(os.path.join(env["WINEPREFIX"], "drive_c/windows/system32/kernel32.dll")):
+        log("creating the Wine prefix")
+        run("wineboot", "-i", check=False, timeout=180)
+    local = windows_variable("LOCALAPPDATA")
+    install_dir = local + "\\Programs\\" + PRODUCT
+    program = install_dir + "\\velkaris.exe"
+    install_unix = unix_path(install_dir)
+    start_menu = unix_path(windows_variable("APPDATA") +
+                           "\\Microsoft\\Windows\\Start Menu\\Programs\\Velkaris.lnk")
+    desktop = unix_path(windows_variable("USERPROFILE") + "\\Desktop\\Velkaris.lnk")
+    profile = unix_path(local + "\\vlks.play.velkaris.com")
+    planted = os.path.join(profile, "planted-by-the-installer-test")
+    run("wine", "reg", "delete", UNINSTALL_KEY, "/f", check=False)
+    shutil.rmtree(install_unix, ignore_errors=True)
+
+    def earlier_release():
+        install(earlier)
+        values = registry_values(UNINSTALL_KEY)
+        assert values and values.get("DisplayVersion") == EARLIER_VERSION, values
+        os.makedirs(profile, exist_ok=True)
+        with open(planted, "w") as file:
+            file.write("cookies")
+
+    def upgrade():
+        install(installer)
+        values = registry_values(UNINSTALL_KEY) or {}
+        assert values.get("DisplayVersion") == version, values
+        assert values.get("InstallLocation", "").lower() == install_dir.lower(), values
+        assert os.path.isfile(planted), "the upgrade lost the profile's file"
+
+    def installed_files():
+        names = sorted(os.listdir(install_unix))
+        expected = ["libidn2-0.dll", "third-party-notices.txt", "uninstall.exe", "velkaris.exe"]
+        assert names == expected, names
+        assert filecmp_same(os.path.join(install_unix, "velkaris.exe"),
+                            os.path.join(build, "src", "client", "velkaris.exe"))
+        notices = open(os.path.join(install_unix, "third-party-notices.txt"), "rb").read()
+        for name in (b"PCRE2", b"Brotli", b"libidn2", b"mingw-w64", b"NSIS", b"LESSER GENERAL"):
+            assert name in notices, f"the notices do not name {name.decode()}"
+
+    def shortcuts():
+        assert os.path.isfile(start_menu), "no Start-menu shortcut"
+        assert shortcut_names_target(start_menu, program), f"the shortcut is not to {program}"
+        assert not os.path.exists(desktop), "a desktop shortcut was not asked for"
+
+    def uninstall_entry():
+        values = registry_values(UNINSTALL_KEY) or {}
+        uninstaller = install_dir + "\\uninstall.exe"
+        expected = {
+            "DisplayName": PRODUCT, "DisplayIcon": program + ",0", "DisplayVersion": version,
+            "Publisher": "Velkaris", "InstallLocation": install_dir,
+            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{uninstaller}" /S',
+            "NoModify": 1, "NoRepair": 1,
+        }
+        for name, data in expected.items():
+            got = values.get(name)
+            same = got.lower() == data.lower() if isinstance(data, str) and got else got == data
+            assert same, f"{name}: {got!r}, expected {data!r}"
+        size = values.get("EstimatedSize", 0)
+        files = sum(os.path.getsize(os.path.join(install_unix, f)) for f in os.listdir(install_unix))
+        assert files // 1024 - 4 <= size <= files // 1024 + 4, f"EstimatedSize {size} KiB"
+
+    def installed_program_runs():
+        engine = os.path.join(build, "stub", "engine", "EmbeddedBrowserWebView.dll")
+        runtime = os.path.join(work, "runtime", "120.0.2210.91")
+        os.makedirs(os.path.join(runtime, "EBWebView", "x64"))
+        shutil.copy(engine, os.path.join(runtime, "EBWebView", "x64"))
+        run("wine", "reg", "add", STABLE_CLIENT_STATE, "/v", "EBWebView", "/d",
+            "Z:" + runtime.replace("/", "\\"), "/f", "/reg:32")
+        # The stand-in runtime logs into the current folder, kept out of the installed one. Its
+        # quieter script (one page, no dialogs) leaves the window as it starts.
+        cwd = tempfile.mkdtemp(dir=work)
+        started = subprocess.Popen(["wine", program], cwd=cwd,
+                                   env=dict(env, VELKARIS_FAKE_WEBVIEW2="navigations"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            assert wait_for(lambda: find_window("^Velkaris$"), 30), "no window"
+            calls = os.path.join(cwd, "fake-webview2.log")
+            assert wait_for(lambda: os.path.exists(calls) and
+                            "CreateCoreWebView2Controller" in open(calls).read()), "no engine"
+            # The player signs out: Wine's end of session reaches every window.
+            run("wine", "wineboot", "--end-session", check=False)
+            code = started.wait(timeout=30)
+            assert code == 0, f"exit code {code}"
+        finally:
+            if started.poll() is None:
+                started.kill()
+            run("wine", "reg", "delete", STABLE_CLIENT_STATE, "/f", "/reg:32", check=False)
+
+    def uninstall():
+        code = run("wine", install_unix + "/uninstall.exe", "/S", check=False).returncode
+        # The uninstaller runs on from a copy of itself: wait for every Wine process to end.
+        run("wineserver", "-w", timeout=120)
+        assert code == 0, f"uninstall.exe /S: exit code {code}"
+        assert not os.path.exists(install_unix), os.listdir(install_unix)
+        assert not os.path.exists(start_menu), "the Start-menu shortcut is left"
+        assert registry_values(UNINSTALL_KEY) is None, "the uninstall entry is left"
+        assert os.path.isfile(planted), "the uninstall removed the profile"
+
+    check("an earlier release installs silently", earlier_release)
+    check("this build installs over it: same folder, new version, the profile kept", upgrade)
+    check("the program, the uninstaller and the licence notices are installed", installed_files)
+    check("a Start-menu shortcut to the program, no desktop shortcut", shortcuts)
+    check("the uninstall entry in HKCU has every value", uninstall_entry)
+    check("the installed program starts on the stand-in runtime and ends with 0 at sign-out",
+          installed_program_runs)
+    check("the silent uninstall removes everything but the profile", uninstall)
+
+    if os.path.exists(planted):
+        os.remove(planted)
+    run("wineserver", "-k", check=False)
+    passed = sum(results)
+    print(f"{passed} passed, {len(results) - passed} failed")
+    return 0 if passed == len(results) else 1
+
+
+def find_window(name):
+    code, text = output("xdotool", "search", "--onlyvisible", "--name", name)
+    found = text.split() if code == 0 else []
+    return found[0] if found else None
+
+
+def filecmp_same(a, b):
+    return open(a, "rb").read() == open(b, "rb").read()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

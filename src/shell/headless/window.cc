@@ -255,7 +255,8 @@ class HeadlessWindow final : public BackendWindow {
       }
     }();
     for (auto& [label, kind] : raised) {
-      state_->deliver([label, kind](EventSink& sink) { sink.window_event(label, kind); });
+      state_->deliver(
+          [label = label, kind = kind](EventSink& sink) { sink.window_event(label, kind); });
     }
     return result;
   }

@@ -22,62 +22,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
+
+from wine_tools import Wine, log, wait_for
 
 build = os.path.abspath(sys.argv[1])
-work = tempfile.mkdtemp(prefix="velkaris-installer-")
-env = dict(os.environ, WINEDEBUG="-all",
-           # Wine's menu builder would copy the shortcuts into the host's own menus.
-           WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-env["WINEPREFIX"] = os.environ.get("VELKARIS_WINEPREFIX", os.path.join(build, "wine-prefix"))
-results = []
+# Wine's menu builder would copy the shortcuts into the host's own menus.
+wine = Wine(build, "installer", "mscoree,mshtml=;winemenubuilder.exe=d", run_timeout=120,
+            output_timeout=60)
+work, env, run, output, check = wine.work, wine.env, wine.run, wine.output, wine.check
 
 PRODUCT = "Velkaris"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velkaris"
 STABLE_CLIENT_STATE = (r"HKCU\Software\Microsoft\EdgeUpdate\ClientState"
                        r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 EARLIER_VERSION = "0.9.0"
-
-
-def log(*args):
-    print(*args, flush=True)
-
-
-def run(*args, check=True, timeout=120, cwd=None):
-    with open(os.path.join(work, "tool.log"), "ab") as out:
-        return subprocess.run(args, env=env, stdout=out, stderr=out, check=check,
-                              timeout=timeout, cwd=cwd)
-
-
-def output(*args):
-    # Never read a pipe that Wine's helpers might inherit: go through a file.
-    path = os.path.join(work, "output.txt")
-    with open(path, "wb") as out:
-        code = subprocess.run(args, env=env, stdout=out, stderr=subprocess.DEVNULL,
-                              timeout=60).returncode
-    return code, open(path, encoding="utf-8", errors="replace").read()
-
-
-def wait_for(predicate, timeout=15.0, step=0.25):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-def check(name, function):
-    try:
-        function()
-        results.append(True)
-        log(f"PASS {name}")
-    except Exception as error:  # a failed step fails its check, the suite goes on
-        results.append(False)
-        log(f"FAIL {name}: {error}")
-        traceback.print_exc(limit=2, file=sys.stdout)
 
 
 def unix_path(windows_path):
@@ -244,10 +202,7 @@ def main():
     if os.path.exists(planted):
         os.remove(planted)
     run("wineserver", "-k", check=False)
-    passed = sum(results)
-    print(f"{passed} passed, {len(results) - passed} failed")
-    return 0 if passed == len(results) else 1
-
+    return wine.summary()
 
 def find_window(name):
     code, text = output("xdotool", "search", "--onlyvisible", "--name", name)

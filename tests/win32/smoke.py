@@ -16,6 +16,7 @@ WebView2Loader.dll beside the program, and as stub/engine/EmbeddedBrowserWebView
 where the registry (machine-wide, per-user), a policy or the environment says a runtime is.
 Closes with "N passed, N failed".
 """
+import contextlib
 import functools
 import json
 import os
@@ -24,45 +25,16 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
+
+from wine_tools import Wine, log, wait_for
 
 ORIGIN = "https://play.velkaris.com"
 DOWNLOAD_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/"
 SCREEN = (1920, 1080)
 
 build = os.path.abspath(sys.argv[1])
-work = tempfile.mkdtemp(prefix="velkaris-smoke-")
-env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-env["WINEPREFIX"] = os.environ.get("VELKARIS_WINEPREFIX", os.path.join(build, "wine-prefix"))
-results = []
-
-
-def log(*args):
-    print(*args, flush=True)
-
-
-def run(*args, check=True, timeout=60):
-    with open(os.path.join(work, "tool.log"), "ab") as out:
-        return subprocess.run(args, env=env, stdout=out, stderr=out, check=check, timeout=timeout)
-
-
-def output(*args):
-    # Never read a pipe that Wine's helpers might inherit: go through a file.
-    path = os.path.join(work, "output.txt")
-    with open(path, "wb") as out:
-        code = subprocess.run(args, env=env, stdout=out, stderr=subprocess.DEVNULL,
-                              timeout=30).returncode
-    return code, open(path, encoding="utf-8", errors="replace").read()
-
-
-def wait_for(predicate, timeout=15.0, step=0.25):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
+wine = Wine(build, "smoke", "mscoree,mshtml=")
+work, env, run, output = wine.work, wine.env, wine.run, wine.output
 
 
 def find_windows(name, visible=True):
@@ -156,18 +128,14 @@ class Program:
 
 def test(name):
     def wrap(function):
+        def failure_screen():
+            shot = os.path.join(work, f"failure-{len(wine.results)}.png")
+            run("import", "-window", "root", shot, check=False)
+            return f" (screen: {shot})"
+
         @functools.wraps(function)
         def runner():
-            try:
-                function()
-                results.append((name, True))
-                log(f"PASS {name}")
-            except Exception as error:  # a failed step fails its test, the suite goes on
-                results.append((name, False))
-                shot = os.path.join(work, f"failure-{len(results)}.png")
-                run("import", "-window", "root", shot, check=False)
-                log(f"FAIL {name}: {error} (screen: {shot})")
-                traceback.print_exc(limit=2, file=sys.stdout)
+            wine.check(name, function, failure_screen)
         return runner
     return wrap
 
@@ -415,14 +383,30 @@ def delivered(log_text):
             found.append((document, json.loads(message)))
     return found
 
+@contextlib.contextmanager
+def stand_in_client(scenario=None):
+    """velkaris.exe on the stand-in runtime (its loader beside it) playing `scenario` (see
+    fake_webview2_loader.cc). When the block has done its checks, the runtime was asked nothing
+    it did not expect and the tray's quit ends the client with exit code 0."""
+    extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
+    program = Program(real_exe, [fake_loader], extra)
+    try:
+        yield program
+        assert "unexpected" not in stand_in_log(program), stand_in_log(program)
+        tray_menu_choose(7)
+        code = program.exit_code()
+        assert code == 0, f"exit code {code}"
+    finally:
+        program.stop()
+
+
 
 @test("on a stand-in WebView2 runtime: profile, settings, start page, scripts, bridge, local "
       "origin, renderer crash, mute, lost browser process, reload")
 def webview_calls():
-    program = Program(real_exe, [fake_loader])
     calls = lambda: stand_in_log(program)
     context_menu = "ExecuteScript \n  window.addEventListener(\"contextmenu\""
-    try:
+    with stand_in_client() as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
         # Both notifications of the start page run the page-load hook.
         assert wait_for(lambda: calls().count(context_menu) == 2), calls()
@@ -504,21 +488,14 @@ def webview_calls():
         assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
         tray_menu_choose(5)
         assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls()), calls()
-        assert "unexpected" not in calls(), calls()
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
-    finally:
-        program.stop()
 
 
 @test("on a stand-in WebView2 runtime: calls meet navigations; each page gets its own answers "
       "and events only")
 def webview_navigations():
-    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "navigations"})
     login_page = f"{ORIGIN}/vlks/client/login.php"
     other_site = "https://elsewhere.example/"
-    try:
+    with stand_in_client("navigations") as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
         # The stand-in runtime's script (fake_webview2_loader.cc, meet_navigations) ends with
         # the other site's own call, id 26.
@@ -544,21 +521,14 @@ def webview_navigations():
         ], got
         # The replaced login page's late call 25 did not run either.
         assert "OpenDevToolsWindow" not in stand_in_log(program), stand_in_log(program)
-        assert "unexpected" not in stand_in_log(program), stand_in_log(program)
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
-    finally:
-        program.stop()
 
 
 @test("on a stand-in WebView2 runtime: a page's dialog runs after the engine's handler has "
       "returned; another call and a local file are handled while it is open")
 def webview_dialog_outside_handlers():
-    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "dialog"})
     calls = lambda: stand_in_log(program)
     replies = lambda: [reply for _, reply in delivered(calls()) if "id" in reply]
-    try:
+    with stand_in_client("dialog") as program:
         dialog = find_window("^Replays$", timeout=30)
         assert dialog, calls()
         # The stand-in runtime's script (fake_webview2_loader.cc, play) goes on meanwhile.
@@ -577,21 +547,14 @@ def webview_dialog_outside_handlers():
         assert wait_for(lambda: len(replies()) == 2), calls()
         assert [r["id"] for r in replies()] == [30, 31], replies()
         assert replies()[0]["ok"] and replies()[1] == {"id": 31, "ok": True, "value": "Velkaris"}
-        assert "unexpected" not in calls(), calls()
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
-    finally:
-        program.stop()
 
 
 @test("on a stand-in WebView2 runtime: a renderer that keeps crashing is reloaded twice, then a "
       "message page waits for the player; the tray's refresh brings the page back")
 def webview_renderer_crashes():
-    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "crashes"})
     calls = lambda: stand_in_log(program)
     login_page = f"{ORIGIN}/vlks/client/login.php"
-    try:
+    with stand_in_client("crashes") as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
         assert wait_for(lambda: "NavigateToString " in calls(), 20), calls()
         text = calls()
@@ -613,21 +576,14 @@ def webview_renderer_crashes():
         assert wait_for(lambda: calls().count(f"Navigate {login_page}\n") == 2), calls()
         assert "cancelled " in calls()[calls().index("ExecuteScript window.location.reload"):], \
             calls()
-        assert "unexpected" not in calls(), calls()
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
-    finally:
-        program.stop()
 
 
 @test("on a stand-in WebView2 runtime: a renderer that stops answering is reloaded only after "
       "15 s of reports")
 def webview_renderer_hang():
-    program = Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "hang"})
     calls = lambda: stand_in_log(program)
     login_page = f"{ORIGIN}/vlks/client/login.php"
-    try:
+    with stand_in_client("hang") as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
         assert wait_for(lambda: "ProcessFailed 2\n" in calls(), 20), calls()
         # Reported every 2 s: the first report, or the seventh, is no reason to reload yet.
@@ -640,12 +596,6 @@ def webview_renderer_hang():
         for line in (f"{prefix} is not responding; waiting for it\n",
                      f"{prefix} stopped responding; reloading the page\n"):
             assert program.stderr().count(line) == 1, program.stderr()
-        assert "unexpected" not in calls(), calls()
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
-    finally:
-        program.stop()
 
 
 # Where an installed Evergreen runtime is recorded: EdgeUpdate's client state of its channel,
@@ -838,9 +788,7 @@ def main():
     if "program" in game:
         game["program"].stop()
     run("wineserver", "-k", check=False)
-    passed = sum(1 for _, ok in results if ok)
-    print(f"{passed} passed, {len(results) - passed} failed")
-    return 0 if passed == len(results) else 1
+    return wine.summary()
 
 
 if __name__ == "__main__":

@@ -22,8 +22,6 @@ import argparse
 import json
 import os
 import shutil
-import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -36,8 +34,10 @@ from urllib.parse import parse_qsl, urlsplit
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(HERE))
 
-from harness import Desktop, group_alive, marked_processes, stop_process, wait_for  # noqa: E402
+from harness import Desktop, group_alive, stop_process, wait_for  # noqa: E402
+from bench_tools import descendants, port_free, stderr_tail, sweep  # noqa: E402
 
 PORT = 18774
 # The client opens this page of its site first; the yardstick is sent to the same address, so
@@ -84,36 +84,6 @@ def build_yardstick(build_dir, jobs):
 
 
 # --- processes and memory ---
-
-def port_free(port):
-    with socket.socket() as probe:
-        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            probe.bind(("127.0.0.1", port))
-            return True
-        except OSError:
-            return False
-
-
-def descendants(root):
-    """The PIDs of every live process below `root`."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                ppid = int(f.read().rsplit(b")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], list(children.get(root, []))
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
-
 
 def command_name(pid):
     try:
@@ -237,14 +207,6 @@ def make_handler(bench):
 
 # --- one run ---
 
-def stderr_tail(home):
-    try:
-        with open(os.path.join(home, "stderr.txt"), encoding="utf-8", errors="replace") as f:
-            return f.read()[-2000:]
-    except OSError:
-        return ""
-
-
 def run_once(kind, argv, desktop, bench, settings, timeout):
     """Starts the program on the page with fresh profile folders; returns the page's result
     with the memory marks."""
@@ -284,22 +246,6 @@ def run_once(kind, argv, desktop, bench, settings, timeout):
             stop_process(proc, group=True)
             wait_for(lambda: not group_alive(pgid), timeout=10, what=f"{kind} to end")
         shutil.rmtree(home, ignore_errors=True)
-
-
-def sweep(grace=5.0):
-    """Ends what the session bus started for the programs (no one's child, but carrying this
-    run's mark). Returns what would not end."""
-    try:
-        wait_for(lambda: not marked_processes(), timeout=grace, what="the desktop's services")
-    except AssertionError:
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in marked_processes():
-                try:
-                    os.kill(pid, sig)
-                except ProcessLookupError:
-                    pass
-            time.sleep(1.0)
-    return marked_processes()
 
 
 # --- figures ---

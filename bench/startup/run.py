@@ -14,8 +14,6 @@ in time and within 5 MB in memory.
 import argparse
 import os
 import shutil
-import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -25,8 +23,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.dirname(HERE))
 
-from harness import Desktop, Site, group_alive, marked_processes, stop_process, wait_for  # noqa: E402
+from harness import Desktop, Site, group_alive, stop_process, wait_for  # noqa: E402
+from bench_tools import descendants, port_free, stderr_tail, sweep  # noqa: E402
 
 LOGIN_PATH = "/vlks/client/login.php"
 # The login page posts its report this long after its load event; see demo/server.py.
@@ -38,18 +38,6 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--no-first-run", "--disable-background-networ
                   "--password-store=basic", "--window-size=600,430"]
 TIME_GOAL = 1.05
 MEMORY_GOAL_MB = 5.0
-
-
-def port_free(port):
-    """Whether nothing listens on `port`: another helper's demo site there would answer for ours."""
-    with socket.socket() as probe:
-        # As the site's own server does, so that our last run's closed connections don't count.
-        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            probe.bind(("127.0.0.1", port))
-            return True
-        except OSError:
-            return False
 
 
 def build_floor(build_dir):
@@ -64,26 +52,6 @@ def build_floor(build_dir):
     subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", source, "-o",
                     binary, *flags], check=True)
     return binary
-
-
-def descendants(root):
-    """The PIDs of `root` and every live process below it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                ppid = int(f.read().rsplit(b")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
 
 
 def pss_kb(pid):
@@ -104,14 +72,6 @@ def tree_pss_mb(root):
 
 def login_reports(site):
     return sum(1 for r in site.reports(LOGIN_PATH))
-
-
-def stderr_tail(home):
-    try:
-        with open(os.path.join(home, "stderr.txt"), encoding="utf-8", errors="replace") as f:
-            return f.read()[-2000:]
-    except OSError:
-        return ""
 
 
 class Program:
@@ -228,22 +188,6 @@ def main():
 
     print_table(results, args.runs)
     return 0
-
-
-def sweep(grace=5.0):
-    """Ends what the session bus started for the programs (document portal and the like): such
-    services are no one's child here, yet carry this run's mark. Returns what would not end."""
-    try:
-        wait_for(lambda: not marked_processes(), timeout=grace, what="the desktop's services")
-    except AssertionError:
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in marked_processes():
-                try:
-                    os.kill(pid, sig)
-                except ProcessLookupError:
-                    pass
-            time.sleep(1.0)
-    return marked_processes()
 
 
 def print_table(results, runs):

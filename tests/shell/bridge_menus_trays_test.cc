@@ -1,6 +1,7 @@
 // Menus that pages pop up and tray icons that pages make, through the bridge on the headless
 // platform: what the player sees, what the page receives, and what stays the client's own.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,7 +255,8 @@ TEST_F(BridgeMenusTraysTest, TraySettersChangeWhatTheIconShows) {
       {"tray|set_icon_as_template", {{"as_template", true}}},
       {"tray|set_menu", {{"menu", root}}},
       {"tray|set_show_menu_on_left_click", {{"on_left", false}}},
-      {"tray|set_temp_dir_path", {{"path", "/tmp/velkaris"}}},
+      {"tray|set_temp_dir_path",
+       {{"path", (std::filesystem::temp_directory_path() / "velkaris").string()}}},
       {"tray|set_title", {{"title", "标题"}}},
       {"tray|set_tooltip", {{"tooltip", "提示"}}},
       {"tray|set_visible", {{"visible", false}}},

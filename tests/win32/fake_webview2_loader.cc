@@ -325,7 +325,8 @@ struct WebView : Object {
   // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8;
   // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations;
   // =dialog a first page that opens a dialog and goes on meanwhile; =crashes a first page whose
-  // renderer keeps crashing; =hang a first page whose renderer stops answering for a while.
+  // renderer keeps crashing; =hang a first page whose renderer stops answering for a while;
+  // =menus a first page that pops up a menu of its own and makes a tray icon of its own.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -577,6 +578,8 @@ struct WebView : Object {
       });
     } else if (navigations_mode && message.find(L"\"id\":20,") != std::wstring::npos) {
       later([this] { meet_navigations(source); });
+    } else if (scenario == L"menus") {
+      later([this, message] { menus_step(message); });
     }
   }
 
@@ -586,7 +589,8 @@ struct WebView : Object {
       if (id == 0) return;
       commit(id);
       complete(id);
-      if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang") {
+      if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
+          scenario == L"menus") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -658,6 +662,63 @@ struct WebView : Object {
     } else if (name == L"hang") {
       // The renderer reports it is not answering every two seconds until the page loads again.
       hang_reports();
+    } else if (name == L"menus") {
+      // Once the client has settled: the page listens for the host's menu and tray events and
+      // makes two menu items; menus_step goes on from the answers.
+      after(1000, [this] {
+        for (const wchar_t* message : {
+                 L"{\"id\":41,\"cmd\":\"event|listen\",\"args\":{\"event\":\"velkaris://menu\"}}",
+                 L"{\"id\":42,\"cmd\":\"event|listen\",\"args\":{\"event\":\"velkaris://tray\"}}",
+                 L"{\"id\":43,\"cmd\":\"menu|new\",\"args\":{\"kind\":\"MenuItem\",\"options\":"
+                 L"{\"id\":\"first\",\"text\":\"第一项\"}}}",
+                 L"{\"id\":44,\"cmd\":\"menu|new\",\"args\":{\"kind\":\"Check\",\"options\":"
+                 L"{\"id\":\"sound\",\"text\":\"声音\"}}}",
+             }) {
+          send(source, message);
+        }
+      });
+    }
+  }
+
+  // The page of =menus, answered: a menu of the two items popped up over the page (the smoke
+  // test chooses the second), then a tray icon of the page's own holding it, and a window
+  // placed beside that icon; the first release of a button over the icon removes it.
+  void menus_step(const std::wstring& message) {
+    auto answers = [&](const wchar_t* id) {
+      return message.starts_with(std::wstring(L"{\"id\":") + id + L",");
+    };
+    auto rid = [&] {
+      const std::size_t at = message.find(L"\"rid\":");
+      if (at == std::wstring::npos) return std::wstring(L"0");
+      const std::size_t from = at + 6;
+      return message.substr(from, message.find_first_not_of(L"0123456789", from) - from);
+    };
+    if (answers(L"43")) {
+      first_item = rid();
+    } else if (answers(L"44")) {
+      send(source,
+           L"{\"id\":45,\"cmd\":\"menu|new\",\"args\":{\"kind\":\"Menu\",\"options\":"
+           L"{\"items\":[" +
+               first_item + L"," + rid() + L"]}}}");
+    } else if (answers(L"45")) {
+      page_menu = rid();
+      send(source, L"{\"id\":46,\"cmd\":\"menu|popup\",\"args\":{\"rid\":" + page_menu +
+                       L",\"position\":{\"x\":30,\"y\":30}}}");
+    } else if (answers(L"46")) {
+      send(source,
+           L"{\"id\":47,\"cmd\":\"tray|new\",\"args\":{\"options\":{\"id\":"
+           L"\"page-tray\",\"menu\":" +
+               page_menu +
+               L",\"tooltip\":\"页面图标\","
+               L"\"show_menu_on_left_click\":false}}}");
+    } else if (answers(L"47")) {
+      send(source,
+           L"{\"id\":48,\"cmd\":\"positioner|move_window\",\"args\":{\"position\":"
+           L"\"TrayBottomLeft\",\"tray\":\"page-tray\"}}");
+    } else if (!tray_removed && message.find(L"\"event\":\"velkaris://tray\"") == 1 &&
+               message.find(L"\"button_state\":\"Up\"") != std::wstring::npos) {
+      tray_removed = true;
+      send(source, L"{\"id\":49,\"cmd\":\"tray|remove_by_id\",\"args\":{\"id\":\"page-tray\"}}");
     }
   }
   void hang_reports() {
@@ -706,6 +767,8 @@ struct WebView : Object {
   bool called_bridge = false;
   bool asked_for_file = false;
   bool lost_browser = false;
+  std::wstring first_item, page_menu;  // =menus: the page's resource ids
+  bool tray_removed = false;
   static constexpr const wchar_t* kGamePage =
       L"https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12";
   static constexpr const wchar_t* kOtherSite = L"https://elsewhere.example/";

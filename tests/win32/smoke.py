@@ -383,6 +383,7 @@ def delivered(log_text):
             found.append((document, json.loads(message)))
     return found
 
+
 @contextlib.contextmanager
 def stand_in_client(scenario=None):
     """velkaris.exe on the stand-in runtime (its loader beside it) playing `scenario` (see
@@ -547,6 +548,44 @@ def webview_dialog_outside_handlers():
         assert wait_for(lambda: len(replies()) == 2), calls()
         assert [r["id"] for r in replies()] == [30, 31], replies()
         assert replies()[0]["ok"] and replies()[1] == {"id": 31, "ok": True, "value": "Velkaris"}
+
+
+@test("on a stand-in WebView2 runtime: a page pops up a menu of its own and makes a tray icon of "
+      "its own; the player's choice and click reach the page")
+def webview_page_menus():
+    calls = lambda: stand_in_log(program)
+    events = lambda name: [message["payload"] for _, message in delivered(calls())
+                           if message.get("event") == name]
+    replies = lambda: {message["id"]: message for _, message in delivered(calls())
+                       if "id" in message}
+    with stand_in_client("menus") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        # The page's menu (fake_webview2_loader.cc, menus_step) is up over the game window:
+        # the second item, a check item, is chosen with the keys.
+        assert wait_for(lambda: 'WebMessageReceived returned {"id":46' in calls(), 20), calls()
+        time.sleep(1)
+        run("xdotool", "key", "Down", "Down", "Return")
+        assert wait_for(lambda: events("velkaris://menu"), 10), calls()
+        chosen = events("velkaris://menu")
+        assert [(e["id"], e.get("checked")) for e in chosen] == [("sound", True)], chosen
+        assert wait_for(lambda: 47 in replies(), 10), calls()
+        assert replies()[46] == {"id": 46, "ok": True, "value": None}, replies()
+        made = replies()[47]
+        assert made["ok"] and made["value"]["id"] == "page-tray", made
+        # The page's icon is the second in the notification area, after the client's.
+        tray = find_window("^Wine System Tray$")
+        run("xdotool", "windowraise", tray)
+        x, y, _, height = geometry(tray)
+        run("xdotool", "mousemove", "--sync", str(x + height + height // 2), str(y + height // 2),
+            "click", "1")
+        assert wait_for(lambda: 49 in replies(), 10), calls()
+        clicks = [(e["id"], e["button"], e["button_state"]) for e in events("velkaris://tray")]
+        assert clicks[:2] == [("page-tray", "Left", "Down"), ("page-tray", "Left", "Up")], clicks
+        assert replies()[49] == {"id": 49, "ok": True, "value": None}, replies()
+        # Beside the icon where Windows tells where it is; an error naming the operation where
+        # it does not.
+        beside = replies()[48]
+        assert beside["ok"] or beside["error"].startswith("positioner|move_window"), beside
 
 
 @test("on a stand-in WebView2 runtime: a renderer that keeps crashing is reloaded twice, then a "
@@ -777,6 +816,7 @@ def main():
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime,
              webview_calls, webview_navigations, webview_dialog_outside_handlers,
+             webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, runtime_too_old, engine_failures)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in

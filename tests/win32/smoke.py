@@ -559,12 +559,18 @@ def webview_page_menus():
     replies = lambda: {message["id"]: message for _, message in delivered(calls())
                        if "id" in message}
     with stand_in_client("menus") as program:
-        assert find_window("^Velkaris$", timeout=30), "no window"
-        # The page's menu (fake_webview2_loader.cc, menus_step) is up over the game window:
-        # the second item, a check item, is chosen with the keys.
+        window = find_window("^Velkaris$", timeout=30)
+        assert window, "no window"
+        # The page's menu (fake_webview2_loader.cc, menus_step) is up at (30, 30) in the game
+        # window's client area (its X window): the player clicks the second item, a check item.
         assert wait_for(lambda: 'WebMessageReceived returned {"id":46' in calls(), 20), calls()
         time.sleep(1)
-        run("xdotool", "key", "Down", "Down", "Return")
+        x, y, _, _ = geometry(window)
+        item_y = y + 30 + MENU_TOP_MARGIN + MENU_ITEM_HEIGHT + MENU_ITEM_HEIGHT // 2
+        # Wine's menu takes a click on the item it has highlighted under the pointer.
+        run("xdotool", "mousemove", "--sync", str(x + 30 + 16), str(item_y))
+        time.sleep(0.5)
+        run("xdotool", "click", "1")
         assert wait_for(lambda: events("velkaris://menu"), 10), calls()
         chosen = events("velkaris://menu")
         assert [(e["id"], e.get("checked")) for e in chosen] == [("sound", True)], chosen

@@ -56,6 +56,11 @@ Result<void> pop_up_page_menu(GtkWidget* menu, GdkWindow* over, GdkRectangle at)
   press->button.button = GDK_BUTTON_SECONDARY;
   press->button.x = at.x;
   press->button.y = at.y;
+  int root_x = at.x;
+  int root_y = at.y;
+  gdk_window_get_root_coords(over, at.x, at.y, &root_x, &root_y);
+  press->button.x_root = root_x;
+  press->button.y_root = root_y;
   gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
   gtk_menu_popup_at_rect(GTK_MENU(menu), over, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                          press);

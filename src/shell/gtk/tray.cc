@@ -374,18 +374,9 @@ class Tray final : public BackendTray {
     GdkWindow* root = gdk_get_default_root_window();
     const int scale = gdk_window_get_scale_factor(root);
     const GdkRectangle at = {x / scale, y / scale, 1, 1};
-    // A menu grabs the pointer of the press that opened it; the host's request came without
-    // one, so the press is made up, on the pointer the seat has.
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.window = GDK_WINDOW(g_object_ref(root));
-    press->button.time = GDK_CURRENT_TIME;
-    press->button.button = GDK_BUTTON_SECONDARY;
-    press->button.x_root = at.x;
-    press->button.y_root = at.y;
-    gdk_event_set_device(
-        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(root))));
-    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, press);
-    gdk_event_free(press);
+    // The host's request came without a press of ours; a menu that cannot take the pointer is
+    // not shown, which the host sees.
+    (void)pop_up_page_menu(GTK_WIDGET(menu), root, at);
   }
 
   static void on_activate(GtkMenuItem* widget, gpointer data) {

@@ -8,20 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "shell/win32/com_ptr.h"
 #include "shell/win32/dialogs.h"
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
 namespace {
-
-template <typename T>
-struct Releaser {
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-template <typename T>
-using ComPtr = std::unique_ptr<T, Releaser<T>>;
 
 std::string error_text(const char* what, HRESULT result) {
   return std::string(what) + " (error " + std::to_string(static_cast<unsigned long>(result)) + ")";

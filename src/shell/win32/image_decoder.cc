@@ -11,17 +11,10 @@
 #include <string>
 #include <utility>
 
+#include "shell/win32/com_ptr.h"
+
 namespace velkaris::shell::win32 {
 namespace {
-
-template <typename T>
-struct Releaser {
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-template <typename T>
-using ComPtr = std::unique_ptr<T, Releaser<T>>;
 
 template <typename T>
 ComPtr<T> adopt(T* object) {

@@ -53,16 +53,22 @@ std::optional<PageMenuChoice> track_page_menu(const PageMenu& menu, HWND owner, 
     DestroyMenu(popup);  // destroys the submenus attached so far with it
     return std::nullopt;
   }
+  const std::size_t command = track_popup_menu(popup, owner, at);
+  DestroyMenu(popup);
+  if (command == 0 || command > chosen.size()) return std::nullopt;
+  return PageMenuChoice{menu.source, chosen[command - 1]};
+}
+
+UINT track_popup_menu(HMENU menu, HWND owner, POINT at) {
   // Without the foreground the menu would not close when the player clicks elsewhere.
   SetForegroundWindow(owner);
   const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
                      (GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  const auto command =
-      static_cast<std::size_t>(TrackPopupMenuEx(popup, flags, at.x, at.y, owner, nullptr));
+  const auto command = static_cast<UINT>(TrackPopupMenuEx(menu, flags, at.x, at.y, owner, nullptr));
+  // A message for the owner after the menu's loop: without it, a menu shown from the
+  // notification area may not close or open properly the next time.
   PostMessageW(owner, WM_NULL, 0, 0);
-  DestroyMenu(popup);
-  if (command == 0 || command > chosen.size()) return std::nullopt;
-  return PageMenuChoice{menu.source, chosen[command - 1]};
+  return command;
 }
 
 }  // namespace velkaris::shell::win32

@@ -15,4 +15,8 @@ namespace velkaris::shell::win32 {
 // the menu was dismissed or could not be made.
 std::optional<PageMenuChoice> track_page_menu(const PageMenu& menu, HWND owner, POINT at);
 
+// Shows the pop-up menu `menu` at `at` for `owner` in the same way (the client's tray menu too)
+// and returns the chosen item's command id, 0 when the player dismissed it.
+UINT track_popup_menu(HMENU menu, HWND owner, POINT at);
+
 }  // namespace velkaris::shell::win32

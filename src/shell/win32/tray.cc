@@ -318,14 +318,7 @@ void Tray::check_hover() {
 
 void Tray::pop_up_menu(POINT at) {
   if (icon_->menu == nullptr) return;
-  HMENU menu = icon_->menu;
-  // Without the foreground the menu would not close when the player clicks elsewhere.
-  SetForegroundWindow(hwnd_);
-  const UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON |
-                     (GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  const auto chosen =
-      static_cast<std::uint64_t>(TrackPopupMenuEx(menu, flags, at.x, at.y, hwnd_, nullptr));
-  PostMessageW(hwnd_, WM_NULL, 0, 0);
+  const std::uint64_t chosen = track_popup_menu(icon_->menu, hwnd_, at);
   auto item = items_.find(chosen);
   if (chosen == 0 || item == items_.end()) return;
   MenuItemSpec& spec = item->second.spec;

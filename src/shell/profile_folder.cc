@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/file_system.h"
+
 #ifdef _WIN32
 #include <process.h>
 #define VELKARIS_GETPID _getpid
@@ -40,8 +42,7 @@ Result<void> write_probe(const std::filesystem::path& file) {
     written = false;
     saved_errno = errno;
   }
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
+  remove_file(file);
   if (!written) {
     return folder_error("cannot write a file in it",
                         std::error_code(saved_errno, std::generic_category()));
@@ -52,25 +53,18 @@ Result<void> write_probe(const std::filesystem::path& file) {
 }  // namespace
 
 Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder) {
-  std::error_code code;
-  const bool created = std::filesystem::create_directories(folder, code);
-  if (code) return folder_error("cannot create it", code);
-  if (!std::filesystem::is_directory(folder, code)) {
-    return folder_error("it is not a folder",
-                        code ? code : std::make_error_code(std::errc::not_a_directory));
+  Result<bool> created = make_folders(folder);
+  if (!created) return make_error("cannot create it: " + created.error().message);
+  if (!is_folder(folder)) {
+    return folder_error("it is not a folder", std::make_error_code(std::errc::not_a_directory));
   }
-  if (created) {
-    // Cookies and saved logins live here: nobody else on the machine should read them.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, code);
-  }
-  return write_probe(folder / (".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
+  // Cookies and saved logins live here: nobody else on the machine should read them.
+  if (*created) make_owner_only(folder);
+  return write_probe(folder /
+                     path_from_utf8(".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
 }
 
-std::string folder_text(const std::filesystem::path& folder) {
-  const std::u8string utf8 = folder.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+std::string folder_text(const std::filesystem::path& folder) { return utf8_of(folder); }
 
 std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason) {
   const std::string where = folder_text(folder);

@@ -5,6 +5,7 @@
 
 #include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
+#include "shell/file_system.h"
 #include "shell/profile_folder.h"
 
 namespace velkaris::shell {
@@ -190,7 +191,7 @@ void Runtime::second_instance() {
 void Runtime::setup_app() {
   std::optional<std::filesystem::path> profile_dir;
   if (std::optional<std::filesystem::path> base = backend_->local_data_dir()) {
-    profile_dir = *base / context_.config.identifier;
+    profile_dir = *base / path_from_utf8(context_.config.identifier);
     if (Result<void> ready = backend_->prepare_profile_folder(*profile_dir); !ready) {
       end_for_unusable_profile(*profile_dir, ready.error().message);
     }

@@ -175,12 +175,11 @@ Result<fs::path> readable_path(OperationCall& call, const std::string& text) {
     const fs::path folder = (*root / path_from_utf8(identifier)).lexically_normal();
     if (!is_inside(normal, folder)) continue;
     // Links resolved, then contained again: a link inside the folder must not lead out.
-    std::error_code code;
-    const fs::path real = fs::canonical(normal, code);
-    if (code) return failure(call, "cannot open " + text + ": " + code.message());
-    const fs::path real_folder = fs::weakly_canonical(folder, code);
-    if (code || !is_inside(real, real_folder)) return refused;
-    return real;
+    Result<fs::path> real = real_path(normal);
+    if (!real) return failure(call, "cannot open " + text + ": " + real.error().message);
+    Result<fs::path> real_folder = weakly_real_path(folder);
+    if (!real_folder || !is_inside(*real, *real_folder)) return refused;
+    return *real;
   }
   return refused;
 }

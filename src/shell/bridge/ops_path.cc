@@ -5,6 +5,7 @@
 
 #include "shell/backend.h"
 #include "shell/bridge/operations.h"
+#include "shell/file_system.h"
 #include "shell/runtime.h"
 
 namespace velkaris::shell::bridge {
@@ -59,8 +60,8 @@ Result<fs::path> base_directory(OperationCall& call) {
     if (base.name != key) continue;
     auto path = VELKARIS_TRY(call.backend().base_directory(base.base));
     if (!base.app) return path;
-    fs::path app = path / call.runtime.context().config.identifier;
-    if (!base.below_app.empty()) app /= base.below_app;
+    fs::path app = path / path_from_utf8(call.runtime.context().config.identifier);
+    if (!base.below_app.empty()) app /= path_from_utf8(base.below_app);
     return app;
   }
   return call.args.error("directory", "unknown base directory `" + name + "`");
@@ -70,12 +71,18 @@ Result<fs::path> base_directory(OperationCall& call) {
 // ("a/b/" -> "a/b"), "." for nothing.
 std::string normalized(const fs::path& path) {
   fs::path normal = path.lexically_normal().make_preferred();
-  std::string text = normal.string();
+  std::string text = utf8_of(normal);
+  const std::size_t root_size = utf8_of(normal.root_path()).size();
   while (text.size() > 1 && text.back() == fs::path::preferred_separator &&
-         text.size() > normal.root_path().string().size()) {
+         text.size() > root_size) {
     text.pop_back();
   }
   return text.empty() ? "." : text;
+}
+
+// The path a page's text names, normalised as above.
+fs::path normalized_path(const std::string& text) {
+  return path_from_utf8(normalized(path_from_utf8(text)));
 }
 
 }  // namespace
@@ -83,14 +90,14 @@ std::string normalized(const fs::path& path) {
 void add_path_operations(OperationTable& t) {
   t["path|base_directory"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(base_directory(call));
-    return Json(path.string());
+    return Json(utf8_of(path));
   };
   t["path|resolve_directory"] = [](OperationCall& call) -> Result<Json> {
     auto base = VELKARIS_TRY(base_directory(call));
     auto relative = VELKARIS_TRY(call.args.optional_string("path"));
     fs::path path = base;
     if (relative && !relative->empty()) {
-      const fs::path below(*relative);
+      const fs::path below = path_from_utf8(*relative);
       // Not only absolute paths: on Windows "/etc" and "D:etc" are not absolute, yet joining
       // either replaces the base's root.
       if (below.has_root_path()) {
@@ -108,24 +115,24 @@ void add_path_operations(OperationTable& t) {
         return call.args.error("paths",
                                "invalid type: " + describe_value(part) + ", expected a string");
       }
-      path /= part.get<std::string>();
+      path /= path_from_utf8(part.get_ref<const std::string&>());
     }
     return Json(normalized(path));
   };
   t["path|normalize"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    return Json(normalized(path));
+    return Json(normalized(path_from_utf8(path)));
   };
   t["path|dirname"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    const fs::path parent = fs::path(normalized(path)).parent_path();
+    const fs::path parent = normalized_path(path).parent_path();
     if (parent.empty()) return make_error("path \"" + path + "\" has no parent");
-    return Json(parent.string());
+    return Json(utf8_of(parent));
   };
   t["path|basename"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
     auto ext = VELKARIS_TRY(call.args.optional_string("ext"));
-    std::string name = fs::path(normalized(path)).filename().string();
+    std::string name = utf8_of(normalized_path(path).filename());
     if (name.empty() || name == "." || name == "..") {
       return make_error("path \"" + path + "\" has no base name");
     }
@@ -136,13 +143,13 @@ void add_path_operations(OperationTable& t) {
   };
   t["path|extname"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    const std::string extension = fs::path(normalized(path)).extension().string();
+    const std::string extension = utf8_of(normalized_path(path).extension());
     if (extension.size() <= 1) return make_error("path \"" + path + "\" has no extension");
     return Json(extension.substr(1));
   };
   t["path|is_absolute"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    return Json(fs::path(path).is_absolute());
+    return Json(path_from_utf8(path).is_absolute());
   };
 }
 

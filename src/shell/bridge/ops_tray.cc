@@ -9,6 +9,7 @@
 #include "shell/bridge/host_state.h"
 #include "shell/bridge/operations.h"
 #include "shell/bridge/resource_handles.h"
+#include "shell/file_system.h"
 #include "shell/runtime.h"
 
 namespace velkaris::shell::bridge {
@@ -53,7 +54,7 @@ Result<std::pair<std::optional<std::uint64_t>, std::optional<PageMenu>>> menu_of
 Result<std::optional<std::string>> temp_dir_of(const Args& args, std::string_view key) {
   auto path = VELKARIS_TRY(args.optional_string(key));
   // Nothing is written there by this client; the path is kept for the page to rely on.
-  if (path && !std::filesystem::path(*path).is_absolute()) {
+  if (path && !path_from_utf8(*path).is_absolute()) {
     return args.error(key, "expected an absolute path");
   }
   return path;

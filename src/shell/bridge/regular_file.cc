@@ -58,16 +58,6 @@ class OpenFile {
 
 }  // namespace
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(
-      std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
                                       std::string_view shown_name) {
   const std::string shown(shown_name);
@@ -75,8 +65,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::si
   if (file.fd() < 0) {
     const int error = errno;
     // Windows does not open a folder at all ("permission denied"); say what it is instead.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (is_folder(path)) {
       return make_error(shown + " is not a regular file");
     }
     return make_error("cannot open " + shown + ": " + reason(error));

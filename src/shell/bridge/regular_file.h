@@ -7,13 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "shell/file_system.h"
 #include "shell/result.h"
 
 namespace velkaris::shell::bridge {
-
-// UTF-8 text to a path and back (on Windows std::filesystem would use the ANSI code page).
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string utf8_of(const std::filesystem::path& path);
 
 // The whole content of the regular file at `path`, at most `max_bytes` of it. The file is
 // opened first and checked through the open descriptor, so that nothing can swap another file

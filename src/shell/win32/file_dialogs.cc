@@ -30,8 +30,9 @@ std::string error_text(const char* what, HRESULT result) {
 // An existing folder as a shell item; nothing for a path that is not one.
 ComPtr<IShellItem> folder_item(const std::filesystem::path& folder) {
   IShellItem* item = nullptr;
-  if (folder.empty() || FAILED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem,
-                                                           reinterpret_cast<void**>(&item)))) {
+  if (folder.empty() ||
+      FAILED(SHCreateItemFromParsingName(folder.c_str(), nullptr, __uuidof(IShellItem),
+                                         reinterpret_cast<void**>(&item)))) {
     return nullptr;
   }
   return ComPtr<IShellItem>(item);
@@ -101,8 +102,8 @@ Answer run_on_this_thread(const FileDialog& dialog) {
   const bool save = dialog.kind == FileDialog::Kind::kSave;
   IFileDialog* raw = nullptr;
   const HRESULT created = CoCreateInstance(
-      save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-      save ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(&raw));
+      save ? __uuidof(FileSaveDialog) : __uuidof(FileOpenDialog), nullptr, CLSCTX_INPROC_SERVER,
+      save ? __uuidof(IFileSaveDialog) : __uuidof(IFileOpenDialog), reinterpret_cast<void**>(&raw));
   if (FAILED(created) || raw == nullptr) {
     answer.error = error_text("the file dialog could not be created", created);
   } else {

@@ -4,6 +4,11 @@
 // windows.h first: the shell headers need its types.
 #include <knownfolders.h>
 #include <shlobj.h>
+// The folders' GUIDs defined here, not taken from mingw-w64's libuuid: the object there that
+// holds them holds nearly every GUID of the system's headers, and would come in whole.
+// knownfolders.h has no include guard for this: with INITGUID it defines what it declared.
+#include <initguid.h>
+#include <knownfolders.h>
 
 #include <string>
 

@@ -25,11 +25,11 @@ Error folder_error(std::string_view what, const std::error_code& code) {
 
 // Writes a page's worth of bytes and closes the file: a full disk shows at the latest when the
 // data is flushed on close.
-Result<void> write_probe(const std::filesystem::path& file) {
+Result<void> write_probe(const std::string& file) {
 #ifdef _WIN32
-  FILE* out = _wfopen(file.c_str(), L"wbx");
+  FILE* out = _wfopen(native_path(file).c_str(), L"wbx");
 #else
-  FILE* out = std::fopen(file.c_str(), "wbx");
+  FILE* out = std::fopen(native_path(file).c_str(), "wbx");
 #endif
   if (out == nullptr) {
     return folder_error("cannot create a file in it",
@@ -52,7 +52,7 @@ Result<void> write_probe(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder) {
+Result<void> prepare_profile_folder_on_disk(const std::string& folder) {
   Result<bool> created = make_folders(folder);
   if (!created) return make_error("cannot create it: " + created.error().message);
   if (!is_folder(folder)) {
@@ -60,14 +60,12 @@ Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder)
   }
   // Cookies and saved logins live here: nobody else on the machine should read them.
   if (*created) make_owner_only(folder);
-  return write_probe(folder /
-                     path_from_utf8(".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
+  return write_probe(
+      join_path(folder, ".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
 }
 
-std::string folder_text(const std::filesystem::path& folder) { return utf8_of(folder); }
-
-std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason) {
-  const std::string where = folder_text(folder);
+std::string unusable_profile_message(const std::string& folder, std::string_view reason) {
+  const std::string& where = folder;
   std::string text = "无法使用游戏数据文件夹：\n" + where + "\n原因：" + std::string(reason) +
                      "\n\nVelkaris 在这个文件夹里保存登录信息和游戏设置。请确认它可以写入、"
                      "磁盘没有满，然后重新启动 Velkaris。\n\n"

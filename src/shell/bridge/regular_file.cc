@@ -19,8 +19,8 @@ namespace {
 
 #ifdef _WIN32
 using FileStatus = struct _stat64;
-int open_for_reading(const std::filesystem::path& path) {
-  return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+int open_for_reading(const std::string& path) {
+  return _wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 int status_of(int fd, FileStatus& status) { return _fstat64(fd, &status); }
 bool is_regular(const FileStatus& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
@@ -30,9 +30,9 @@ long read_some(int fd, char* buffer, std::size_t size) {
 void close_file(int fd) { _close(fd); }
 #else
 using FileStatus = struct stat;
-int open_for_reading(const std::filesystem::path& path) {
+int open_for_reading(const std::string& path) {
   // Without O_NONBLOCK opening a FIFO waits for a writer, and the event loop with it.
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 int status_of(int fd, FileStatus& status) { return ::fstat(fd, &status); }
 bool is_regular(const FileStatus& status) { return S_ISREG(status.st_mode); }
@@ -58,7 +58,7 @@ class OpenFile {
 
 }  // namespace
 
-Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+Result<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
                                       std::string_view shown_name) {
   const std::string shown(shown_name);
   OpenFile file(open_for_reading(path));

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,8 +108,8 @@ inline Error not_supported(std::string_view what) {
   return make_error(std::string(what) + " is not supported on this platform");
 }
 
-// The base folders as the desktop's conventions define them (XDG on Linux).
-Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory);
+// The base folders as the desktop's conventions define them (XDG on Linux), as UTF-8 paths.
+Result<std::string> desktop_base_directory(BaseDirectory directory);
 
 using NotificationShown = std::function<void(Result<std::uint32_t>)>;
 
@@ -141,7 +140,7 @@ enum class InstanceClaim { kFirst, kHandedOver };
 
 struct WindowSetup {
   const WindowConfig* config = nullptr;
-  std::optional<std::filesystem::path> profile_dir;  // nothing: the engine's default place
+  std::optional<std::string> profile_dir;  // UTF-8; nothing: the engine's default place
   std::optional<Image> icon;
   std::vector<std::string> init_scripts;  // run at document start in every page and frame
 };
@@ -291,8 +290,8 @@ class Backend {
   // Connects to the desktop. The loop, tray and hotkeys live from a successful init() on.
   virtual Result<void> init(EventSink& sink, const Context& context) = 0;
   virtual BackendLoop& loop() = 0;
-  // The per-user local application-data folder, or nothing when it cannot be resolved.
-  virtual std::optional<std::filesystem::path> local_data_dir() = 0;
+  // The per-user local application-data folder (UTF-8), or nothing when it cannot be resolved.
+  virtual std::optional<std::string> local_data_dir() = 0;
 
   // A window and its web view, as `setup` describes them: shown at once when the
   // configuration says so, and its page loading. Its events name it by its label.
@@ -353,7 +352,8 @@ class Backend {
   virtual Result<void> open_with_default_handler(std::string_view address) {
     return start_program("xdg-open", address);
   }
-  virtual Result<std::filesystem::path> base_directory(BaseDirectory directory) {
+  // The folder as a UTF-8 path.
+  virtual Result<std::string> base_directory(BaseDirectory directory) {
     return desktop_base_directory(directory);
   }
   // Decodes `encoded`, data of `format`, into RGBA pixels (straight alpha; opaque formats get
@@ -375,7 +375,7 @@ class Backend {
     return InstanceClaim::kFirst;
   }
   // Makes the web engine's profile folder ready: created, and taking files.
-  virtual Result<void> prepare_profile_folder(const std::filesystem::path& folder) {
+  virtual Result<void> prepare_profile_folder(const std::string& folder) {
     return prepare_profile_folder_on_disk(folder);
   }
 };

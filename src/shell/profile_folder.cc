@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/file_system.h"
+
 #ifdef _WIN32
 #include <process.h>
 #define VELKARIS_GETPID _getpid
@@ -23,11 +25,11 @@ Error folder_error(std::string_view what, const std::error_code& code) {
 
 // Writes a page's worth of bytes and closes the file: a full disk shows at the latest when the
 // data is flushed on close.
-Result<void> write_probe(const std::filesystem::path& file) {
+Result<void> write_probe(const std::string& file) {
 #ifdef _WIN32
-  FILE* out = _wfopen(file.c_str(), L"wbx");
+  FILE* out = _wfopen(native_path(file).c_str(), L"wbx");
 #else
-  FILE* out = std::fopen(file.c_str(), "wbx");
+  FILE* out = std::fopen(native_path(file).c_str(), "wbx");
 #endif
   if (out == nullptr) {
     return folder_error("cannot create a file in it",
@@ -40,8 +42,7 @@ Result<void> write_probe(const std::filesystem::path& file) {
     written = false;
     saved_errno = errno;
   }
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
+  remove_file(file);
   if (!written) {
     return folder_error("cannot write a file in it",
                         std::error_code(saved_errno, std::generic_category()));
@@ -51,29 +52,20 @@ Result<void> write_probe(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder) {
-  std::error_code code;
-  const bool created = std::filesystem::create_directories(folder, code);
-  if (code) return folder_error("cannot create it", code);
-  if (!std::filesystem::is_directory(folder, code)) {
-    return folder_error("it is not a folder",
-                        code ? code : std::make_error_code(std::errc::not_a_directory));
+Result<void> prepare_profile_folder_on_disk(const std::string& folder) {
+  Result<bool> created = make_folders(folder);
+  if (!created) return make_error("cannot create it: " + created.error().message);
+  if (!is_folder(folder)) {
+    return folder_error("it is not a folder", std::make_error_code(std::errc::not_a_directory));
   }
-  if (created) {
-    // Cookies and saved logins live here: nobody else on the machine should read them.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, code);
-  }
-  return write_probe(folder / (".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
+  // Cookies and saved logins live here: nobody else on the machine should read them.
+  if (*created) make_owner_only(folder);
+  return write_probe(
+      join_path(folder, ".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
 }
 
-std::string folder_text(const std::filesystem::path& folder) {
-  const std::u8string utf8 = folder.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
-std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason) {
-  const std::string where = folder_text(folder);
+std::string unusable_profile_message(const std::string& folder, std::string_view reason) {
+  const std::string& where = folder;
   std::string text = "无法使用游戏数据文件夹：\n" + where + "\n原因：" + std::string(reason) +
                      "\n\nVelkaris 在这个文件夹里保存登录信息和游戏设置。请确认它可以写入、"
                      "磁盘没有满，然后重新启动 Velkaris。\n\n"

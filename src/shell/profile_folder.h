@@ -1,7 +1,6 @@
 // The web engine's profile folder: made ready before the engine is pointed at it.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,16 +8,13 @@
 
 namespace velkaris::shell {
 
-// Creates `folder` (owner-only, where this system has permissions) and proves it takes a file.
-// Engines given a folder they cannot write run on with their storage in memory and lose it at
-// exit, so the failure has to be found here. The error names the reason, e.g. "Permission
-// denied", "Not a directory", "No space left on device".
-Result<void> prepare_profile_folder_on_disk(const std::filesystem::path& folder);
-
-// The folder as UTF-8 text, for messages: on Windows a path's native form is UTF-16.
-std::string folder_text(const std::filesystem::path& folder);
+// Creates `folder` (a UTF-8 path; owner-only, where this system has permissions) and proves it
+// takes a file. Engines given a folder they cannot write run on with their storage in memory and
+// lose it at exit, so the failure has to be found here. The error names the reason, e.g.
+// "Permission denied", "Not a directory", "No space left on device".
+Result<void> prepare_profile_folder_on_disk(const std::string& folder);
 
 // The player's message for a profile folder that cannot be used: Chinese, with English beside.
-std::string unusable_profile_message(const std::filesystem::path& folder, std::string_view reason);
+std::string unusable_profile_message(const std::string& folder, std::string_view reason);
 
 }  // namespace velkaris::shell

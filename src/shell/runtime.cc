@@ -5,6 +5,7 @@
 
 #include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
+#include "shell/file_system.h"
 #include "shell/profile_folder.h"
 
 namespace velkaris::shell {
@@ -188,9 +189,9 @@ void Runtime::second_instance() {
 }
 
 void Runtime::setup_app() {
-  std::optional<std::filesystem::path> profile_dir;
-  if (std::optional<std::filesystem::path> base = backend_->local_data_dir()) {
-    profile_dir = *base / context_.config.identifier;
+  std::optional<std::string> profile_dir;
+  if (std::optional<std::string> base = backend_->local_data_dir()) {
+    profile_dir = join_path(*base, context_.config.identifier);
     if (Result<void> ready = backend_->prepare_profile_folder(*profile_dir); !ready) {
       end_for_unusable_profile(*profile_dir, ready.error().message);
     }
@@ -218,8 +219,7 @@ void Runtime::setup_app() {
   }
 }
 
-void Runtime::end_for_unusable_profile(const std::filesystem::path& folder,
-                                       std::string_view reason) {
+void Runtime::end_for_unusable_profile(const std::string& folder, std::string_view reason) {
   MessageDialog dialog;
   dialog.title = context_.config.product_name;
   dialog.text = unusable_profile_message(folder, reason);
@@ -227,7 +227,7 @@ void Runtime::end_for_unusable_profile(const std::filesystem::path& folder,
   dialog.ok_label = "退出";
   // Without a dialog the line on standard error still says it.
   (void)backend_->show_message_dialog(dialog);
-  fatal_platform("Failed to setup app: the profile folder " + folder_text(folder) +
+  fatal_platform("Failed to setup app: the profile folder " + folder +
                  " cannot be used: " + std::string(reason));
 }
 

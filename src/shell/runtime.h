@@ -114,8 +114,7 @@ class Runtime final : public EventSink, public std::enable_shared_from_this<Runt
   void post(std::function<void()> event);
 
   void setup_app();
-  [[noreturn]] void end_for_unusable_profile(const std::filesystem::path& folder,
-                                             std::string_view reason);
+  [[noreturn]] void end_for_unusable_profile(const std::string& folder, std::string_view reason);
   void handle_window_event(const std::string& label, WindowEvent::Kind kind);
   void destroy_window(const std::string& label);
 

@@ -33,7 +33,7 @@ class ProfileFolderTest : public ::testing::Test {
 
 TEST_F(ProfileFolderTest, MissingFoldersAreMadeOwnerOnlyAndLeftEmpty) {
   const fs::path folder = root_ / "share" / "vlks.example.com";
-  ASSERT_TRUE(prepare_profile_folder_on_disk(folder).ok());
+  ASSERT_TRUE(prepare_profile_folder_on_disk(folder.string()).ok());
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder)) << "the write check leaves nothing behind";
 #ifndef _WIN32
@@ -41,14 +41,14 @@ TEST_F(ProfileFolderTest, MissingFoldersAreMadeOwnerOnlyAndLeftEmpty) {
 #endif
   // A folder kept from an earlier run keeps the files in it.
   std::ofstream(folder / "cookies.sqlite") << "kept";
-  ASSERT_TRUE(prepare_profile_folder_on_disk(folder).ok());
+  ASSERT_TRUE(prepare_profile_folder_on_disk(folder.string()).ok());
   EXPECT_TRUE(fs::exists(folder / "cookies.sqlite"));
 }
 
 TEST_F(ProfileFolderTest, AFileWhereAFolderShouldBeIsAnErrorWithItsReason) {
   std::ofstream(root_ / "share") << "not a folder";
   for (const fs::path& folder : {root_ / "share", root_ / "share" / "vlks.example.com"}) {
-    Result<void> ready = prepare_profile_folder_on_disk(folder);
+    Result<void> ready = prepare_profile_folder_on_disk(folder.string());
     ASSERT_FALSE(ready.ok()) << folder;
 #ifndef _WIN32
     // Windows words it its own way ("The system cannot find the path specified").

@@ -1,53 +1,64 @@
 // The XDG base and user folders, read from the environment as the desktop defines them.
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "shell/backend.h"
+#include "shell/bridge/regular_file.h"
+#include "shell/file_system.h"
 
 namespace velkaris::shell {
 namespace {
 
-std::optional<std::filesystem::path> env_path(const char* name) {
+std::optional<std::string> env_path(const char* name) {
   const char* value = std::getenv(name);
   // Relative values are invalid by the XDG rules and must be ignored.
   if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::filesystem::path(value);
+  return std::string(value);
 }
 
+// More than any user-dirs.dirs holds; a larger file is not one.
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
 // A folder from ~/.config/user-dirs.dirs ("XDG_MUSIC_DIR=\"$HOME/Music\"").
-std::optional<std::filesystem::path> user_dir(const std::filesystem::path& home,
-                                              const std::filesystem::path& config,
-                                              std::string_view key) {
-  std::ifstream file(config / "user-dirs.dirs");
-  std::string line;
-  while (std::getline(file, line)) {
+std::optional<std::string> user_dir(const std::string& home, const std::string& config,
+                                    std::string_view key) {
+  const Result<std::string> file = bridge::read_regular_file(join_path(config, "user-dirs.dirs"),
+                                                             kMaxUserDirsBytes, "user-dirs.dirs");
+  if (!file) return std::nullopt;
+  std::string_view rest = *file;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string line(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.rfind(std::string(key) + "=\"", 0) != 0 || line.back() != '"') continue;
     std::string value = line.substr(key.size() + 2, line.size() - key.size() - 3);
-    if (value.rfind("$HOME", 0) == 0)
-      return home / std::filesystem::path(value.substr(5)).relative_path();
-    if (!value.empty() && value[0] == '/') return std::filesystem::path(value);
+    if (value.rfind("$HOME", 0) == 0) {
+      std::string_view below = std::string_view(value).substr(5);
+      while (!below.empty() && below.front() == '/') below.remove_prefix(1);
+      return join_path(home, below);
+    }
+    if (!value.empty() && value[0] == '/') return value;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory) {
-  const std::optional<std::filesystem::path> home = env_path("HOME");
+Result<std::string> desktop_base_directory(BaseDirectory directory) {
+  const std::optional<std::string> home = env_path("HOME");
   if (directory == BaseDirectory::kTemp) {
-    return env_path("TMPDIR").value_or(std::filesystem::path("/tmp"));
+    return env_path("TMPDIR").value_or("/tmp");
   }
   if (directory == BaseDirectory::kRuntime) {
     if (auto runtime = env_path("XDG_RUNTIME_DIR")) return *runtime;
     return not_supported("a runtime folder without XDG_RUNTIME_DIR");
   }
   if (!home) return make_error("the home folder is unknown (HOME is not set)");
-  const std::filesystem::path config = env_path("XDG_CONFIG_HOME").value_or(*home / ".config");
-  const std::filesystem::path data = env_path("XDG_DATA_HOME").value_or(*home / ".local/share");
-  auto user = [&](std::string_view key, const char* fallback) -> Result<std::filesystem::path> {
+  const std::string config = env_path("XDG_CONFIG_HOME").value_or(join_path(*home, ".config"));
+  const std::string data = env_path("XDG_DATA_HOME").value_or(join_path(*home, ".local/share"));
+  auto user = [&](std::string_view key, const char* fallback) -> Result<std::string> {
     if (auto dir = user_dir(*home, config, key)) return *dir;
-    return *home / fallback;
+    return join_path(*home, fallback);
   };
   switch (directory) {
     case BaseDirectory::kHome:
@@ -58,7 +69,7 @@ Result<std::filesystem::path> desktop_base_directory(BaseDirectory directory) {
     case BaseDirectory::kLocalData:
       return data;
     case BaseDirectory::kCache:
-      return env_path("XDG_CACHE_HOME").value_or(*home / ".cache");
+      return env_path("XDG_CACHE_HOME").value_or(join_path(*home, ".cache"));
     case BaseDirectory::kAudio:
       return user("XDG_MUSIC_DIR", "Music");
     case BaseDirectory::kDesktop:

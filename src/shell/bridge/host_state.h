@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -93,9 +92,9 @@ struct HostState {
   std::map<std::string, std::vector<NotificationAction>> notification_action_types;
   std::map<std::uint64_t, NotificationListener> notification_listeners;
   std::map<std::uint64_t, Resource> resources;
-  // Files the player chose in open dialogs during this run (lexically normal): pages may
+  // Files the player chose in open dialogs during this run (lexically normal UTF-8): pages may
   // read them as images.
-  std::set<std::filesystem::path> picked_files;
+  std::set<std::string> picked_files;
   std::map<std::uint64_t, std::string> resource_windows;  // the window each resource belongs to
 
   // The resource `rid` of the window `window_label`; nullptr for an unknown id or one of

@@ -111,7 +111,7 @@ void add_dialog_operations(OperationTable& t) {
       const std::size_t told =
           dialog.multiple ? chosen->size() : std::min<std::size_t>(1, chosen->size());
       for (std::size_t i = 0; i < told; ++i) {
-        call.state.picked_files.insert(path_from_utf8((*chosen)[i]).lexically_normal());
+        call.state.picked_files.insert(normal_path((*chosen)[i]));
       }
     }
     if (!dialog.multiple) return chosen->empty() ? Json(nullptr) : Json(chosen->front());

@@ -3,10 +3,8 @@
 // it is here and the same on every platform: the format is told by its first bytes, sizes are
 // refused before any pixels exist, and a page reads only files the player picked or the
 // application's own.
-#include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "shell/backend.h"
 #include "shell/bridge/host_state.h"
@@ -54,8 +52,6 @@ std::optional<ImageFormat> image_format_of(std::string_view data) {
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Every error of these operations names the operation.
 Error failure(const OperationCall& call, std::string_view what) {
@@ -139,28 +135,15 @@ Result<Json> decode(OperationCall& call, std::string_view encoded) {
   return add_image(call, std::move(*image));
 }
 
-// Whether `path` lies below `folder` (both lexically normal), component by component.
-bool is_inside(const fs::path& path, const fs::path& folder) {
-  auto part = path.begin();
-  for (const fs::path& folder_part : folder) {
-    if (folder_part.empty()) continue;  // after a trailing separator
-    if (part == path.end() || *part != folder_part) return false;
-    ++part;
-  }
-  while (part != path.end() && part->empty()) ++part;
-  return part != path.end();
-}
-
 // The file a page may read for `text`: one the player picked in an open dialog during this
 // run, or one under the application's own data or cache folders. Whether a file elsewhere
 // exists is not told: the refusal comes before the file system is asked about the path.
-Result<fs::path> readable_path(OperationCall& call, const std::string& text) {
+Result<std::string> readable_path(OperationCall& call, const std::string& text) {
   if (text.find('\0') != std::string::npos) {
     return call.args.error("path", "the path holds a NUL character");
   }
-  const fs::path path = path_from_utf8(text);
-  if (!path.is_absolute()) return call.args.error("path", "the path must be absolute");
-  const fs::path normal = path.lexically_normal();
+  if (!is_absolute_path(text)) return call.args.error("path", "the path must be absolute");
+  const std::string normal = normal_path(text);
   const Error refused = failure(call, text +
                                           " is neither a file the player picked in an open "
                                           "dialog nor under the application's data or cache "
@@ -170,17 +153,16 @@ Result<fs::path> readable_path(OperationCall& call, const std::string& text) {
   if (identifier.empty()) return refused;
   for (BaseDirectory base :
        {BaseDirectory::kData, BaseDirectory::kLocalData, BaseDirectory::kCache}) {
-    Result<fs::path> root = call.backend().base_directory(base);
+    Result<std::string> root = call.backend().base_directory(base);
     if (!root) continue;  // a folder the desktop cannot name holds nothing to read
-    const fs::path folder = (*root / path_from_utf8(identifier)).lexically_normal();
-    if (!is_inside(normal, folder)) continue;
+    const std::string folder = normal_path(join_path(*root, identifier));
+    if (!is_below(normal, folder)) continue;
     // Links resolved, then contained again: a link inside the folder must not lead out.
-    std::error_code code;
-    const fs::path real = fs::canonical(normal, code);
-    if (code) return failure(call, "cannot open " + text + ": " + code.message());
-    const fs::path real_folder = fs::weakly_canonical(folder, code);
-    if (code || !is_inside(real, real_folder)) return refused;
-    return real;
+    Result<std::string> real = real_path(normal);
+    if (!real) return failure(call, "cannot open " + text + ": " + real.error().message);
+    Result<std::string> real_folder = weakly_real_path(folder);
+    if (!real_folder || !is_below(*real, *real_folder)) return refused;
+    return *real;
   }
   return refused;
 }

@@ -1,16 +1,14 @@
 // Path computations for pages. Nothing here touches the file system: the operations only work
 // out names, so they open no file-system access.
 #include <cctype>
-#include <filesystem>
 
 #include "shell/backend.h"
 #include "shell/bridge/operations.h"
+#include "shell/file_system.h"
 #include "shell/runtime.h"
 
 namespace velkaris::shell::bridge {
 namespace {
-
-namespace fs = std::filesystem;
 
 // "AppData", "app_data" and "appdata" all name the same folder.
 std::string folded(std::string_view name) {
@@ -52,15 +50,15 @@ constexpr NamedBase kBases[] = {
     {"applog", BaseDirectory::kLocalData, "logs", true},
 };
 
-Result<fs::path> base_directory(OperationCall& call) {
+Result<std::string> base_directory(OperationCall& call) {
   auto name = VELKARIS_TRY(call.args.string("directory"));
   const std::string key = folded(name);
   for (const NamedBase& base : kBases) {
     if (base.name != key) continue;
     auto path = VELKARIS_TRY(call.backend().base_directory(base.base));
     if (!base.app) return path;
-    fs::path app = path / call.runtime.context().config.identifier;
-    if (!base.below_app.empty()) app /= base.below_app;
+    std::string app = join_path(path, call.runtime.context().config.identifier);
+    if (!base.below_app.empty()) app = join_path(app, base.below_app);
     return app;
   }
   return call.args.error("directory", "unknown base directory `" + name + "`");
@@ -68,11 +66,10 @@ Result<fs::path> base_directory(OperationCall& call) {
 
 // Lexical normalisation with the platform's separator and without a trailing one
 // ("a/b/" -> "a/b"), "." for nothing.
-std::string normalized(const fs::path& path) {
-  fs::path normal = path.lexically_normal().make_preferred();
-  std::string text = normal.string();
-  while (text.size() > 1 && text.back() == fs::path::preferred_separator &&
-         text.size() > normal.root_path().string().size()) {
+std::string normalized(std::string_view path) {
+  std::string text = normal_path(path);
+  const std::size_t root_size = root_of(text).size();
+  while (text.size() > 1 && text.back() == kPreferredSeparator && text.size() > root_size) {
     text.pop_back();
   }
   return text.empty() ? "." : text;
@@ -83,32 +80,31 @@ std::string normalized(const fs::path& path) {
 void add_path_operations(OperationTable& t) {
   t["path|base_directory"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(base_directory(call));
-    return Json(path.string());
+    return Json(path);
   };
   t["path|resolve_directory"] = [](OperationCall& call) -> Result<Json> {
     auto base = VELKARIS_TRY(base_directory(call));
     auto relative = VELKARIS_TRY(call.args.optional_string("path"));
-    fs::path path = base;
+    std::string path = base;
     if (relative && !relative->empty()) {
-      const fs::path below(*relative);
       // Not only absolute paths: on Windows "/etc" and "D:etc" are not absolute, yet joining
       // either replaces the base's root.
-      if (below.has_root_path()) {
+      if (has_root(*relative)) {
         return call.args.error("path", "path must be relative to the base directory");
       }
-      path /= below;
+      path = join_path(path, *relative);
     }
     return Json(normalized(path));
   };
   t["path|join"] = [](OperationCall& call) -> Result<Json> {
     auto parts = VELKARIS_TRY(call.args.array("paths"));
-    fs::path path;
+    std::string path;
     for (const Json& part : parts) {
       if (!part.is_string()) {
         return call.args.error("paths",
                                "invalid type: " + describe_value(part) + ", expected a string");
       }
-      path /= part.get<std::string>();
+      path = join_path(path, part.get_ref<const std::string&>());
     }
     return Json(normalized(path));
   };
@@ -118,14 +114,14 @@ void add_path_operations(OperationTable& t) {
   };
   t["path|dirname"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    const fs::path parent = fs::path(normalized(path)).parent_path();
+    const std::string parent = parent_of(normalized(path));
     if (parent.empty()) return make_error("path \"" + path + "\" has no parent");
-    return Json(parent.string());
+    return Json(parent);
   };
   t["path|basename"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
     auto ext = VELKARIS_TRY(call.args.optional_string("ext"));
-    std::string name = fs::path(normalized(path)).filename().string();
+    std::string name = file_name_of(normalized(path));
     if (name.empty() || name == "." || name == "..") {
       return make_error("path \"" + path + "\" has no base name");
     }
@@ -136,13 +132,13 @@ void add_path_operations(OperationTable& t) {
   };
   t["path|extname"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    const std::string extension = fs::path(normalized(path)).extension().string();
+    const std::string extension = extension_of(normalized(path));
     if (extension.size() <= 1) return make_error("path \"" + path + "\" has no extension");
     return Json(extension.substr(1));
   };
   t["path|is_absolute"] = [](OperationCall& call) -> Result<Json> {
     auto path = VELKARIS_TRY(call.args.string("path"));
-    return Json(fs::path(path).is_absolute());
+    return Json(is_absolute_path(path));
   };
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 #ifdef _WIN32
 using FileStatus = struct _stat64;
-int open_for_reading(const std::filesystem::path& path) {
-  return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+int open_for_reading(const std::string& path) {
+  return _wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 int status_of(int fd, FileStatus& status) { return _fstat64(fd, &status); }
 bool is_regular(const FileStatus& status) { return (status.st_mode & _S_IFMT) == _S_IFREG; }
@@ -30,9 +30,9 @@ long read_some(int fd, char* buffer, std::size_t size) {
 void close_file(int fd) { _close(fd); }
 #else
 using FileStatus = struct stat;
-int open_for_reading(const std::filesystem::path& path) {
+int open_for_reading(const std::string& path) {
   // Without O_NONBLOCK opening a FIFO waits for a writer, and the event loop with it.
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 int status_of(int fd, FileStatus& status) { return ::fstat(fd, &status); }
 bool is_regular(const FileStatus& status) { return S_ISREG(status.st_mode); }
@@ -58,25 +58,14 @@ class OpenFile {
 
 }  // namespace
 
-std::filesystem::path path_from_utf8(std::string_view text) {
-  return std::filesystem::path(
-      std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+Result<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
                                       std::string_view shown_name) {
   const std::string shown(shown_name);
   OpenFile file(open_for_reading(path));
   if (file.fd() < 0) {
     const int error = errno;
     // Windows does not open a folder at all ("permission denied"); say what it is instead.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (is_folder(path)) {
       return make_error(shown + " is not a regular file");
     }
     return make_error("cannot open " + shown + ": " + reason(error));

@@ -3,24 +3,20 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "shell/file_system.h"
 #include "shell/result.h"
 
 namespace velkaris::shell::bridge {
 
-// UTF-8 text to a path and back (on Windows std::filesystem would use the ANSI code page).
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string utf8_of(const std::filesystem::path& path);
-
-// The whole content of the regular file at `path`, at most `max_bytes` of it. The file is
+// The whole content of the regular file at `path` (UTF-8), at most `max_bytes` of it. The file is
 // opened first and checked through the open descriptor, so that nothing can swap another file
 // in between; a FIFO is opened without waiting for a writer, and refused with devices and
 // folders. Errors name the file as `shown`: "cannot open <shown>: <reason>", "<shown> is not a
 // regular file", "<shown> is larger than the limit of M bytes".
-Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes,
+Result<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
                                       std::string_view shown);
 
 }  // namespace velkaris::shell::bridge

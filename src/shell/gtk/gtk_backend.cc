@@ -165,10 +165,10 @@ class GtkBackend final : public Backend {
                                  [this](const std::string& line) { write_stderr(line); });
   }
 
-  std::optional<std::filesystem::path> local_data_dir() override {
+  std::optional<std::string> local_data_dir() override {
     const char* dir = g_get_user_data_dir();
     if (dir == nullptr || *dir == '\0') return std::nullopt;
-    return std::filesystem::path(dir);
+    return std::string(dir);
   }
 
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) override {

@@ -2,11 +2,12 @@
 
 #include <glib.h>
 
+#include <filesystem>
 #include <string>
 
 namespace velkaris::shell::gtk {
 
-WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& profile_dir,
+WebKitWebContext* make_web_context(const std::optional<std::string>& profile_dir_text,
                                    bool ephemeral) {
   if (ephemeral) {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new_ephemeral();
@@ -14,17 +15,18 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& p
     g_object_unref(manager);
     return context;
   }
-  if (!profile_dir) {
+  if (!profile_dir_text) {
     return WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
   }
-  const std::string data_dir = profile_dir->string();
+  const std::filesystem::path profile_dir(*profile_dir_text);
+  const std::string data_dir = profile_dir.string();
   const std::string cache_dir =
-      (std::filesystem::path(g_get_user_cache_dir()) / profile_dir->filename()).string();
+      (std::filesystem::path(g_get_user_cache_dir()) / profile_dir.filename()).string();
   WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                    "base-cache-directory", cache_dir.c_str(), nullptr));
   // WebKitGTK keeps cookies in memory unless told otherwise, even with a data directory.
-  const std::string cookie_file = (*profile_dir / "cookies.sqlite").string();
+  const std::string cookie_file = (profile_dir / "cookies.sqlite").string();
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager), cookie_file.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -46,6 +46,7 @@
 //      by the test
 #include <cstdio>
 
+#include "shell/file_system.h"
 #include "shell/headless/state.h"
 
 namespace velkaris::shell::headless {
@@ -249,11 +250,11 @@ class HeadlessBackend final : public Backend {
 
   BackendLoop& loop() override { return loop_; }
 
-  std::optional<std::filesystem::path> local_data_dir() override {
+  std::optional<std::string> local_data_dir() override {
     std::lock_guard lock(state_->mutex);
     (void)state_->record_call("app.local_data_dir", "");
     if (!state_->local_data_dir) return std::nullopt;
-    return std::filesystem::path(*state_->local_data_dir);
+    return *state_->local_data_dir;
   }
 
   Result<InstanceClaim> claim_instance(std::string_view identifier) override {
@@ -263,9 +264,9 @@ class HeadlessBackend final : public Backend {
   }
 
   // The folder is never touched: a test makes it unusable by failing this operation.
-  Result<void> prepare_profile_folder(const std::filesystem::path& folder) override {
+  Result<void> prepare_profile_folder(const std::string& folder) override {
     std::lock_guard lock(state_->mutex);
-    if (auto failure = state_->record_call("app.prepare_profile_folder", folder.string())) {
+    if (auto failure = state_->record_call("app.prepare_profile_folder", folder)) {
       return *failure;
     }
     return success();
@@ -418,40 +419,40 @@ class HeadlessBackend final : public Backend {
     return success();
   }
 
-  Result<std::filesystem::path> base_directory(BaseDirectory directory) override {
+  Result<std::string> base_directory(BaseDirectory directory) override {
     std::lock_guard lock(state_->mutex);
     if (auto failure = state_->record_call("path.base_directory", "")) return *failure;
-    const std::filesystem::path home = state_->home;
+    const std::string& home = state_->home;
     switch (directory) {
       case BaseDirectory::kHome:
         return home;
       case BaseDirectory::kConfig:
-        return home / ".config";
+        return join_path(home, ".config");
       case BaseDirectory::kData:
       case BaseDirectory::kLocalData:
-        return home / ".local/share";
+        return join_path(home, ".local/share");
       case BaseDirectory::kCache:
-        return home / ".cache";
+        return join_path(home, ".cache");
       case BaseDirectory::kTemp:
-        return std::filesystem::path("/tmp");
+        return std::string("/tmp");
       case BaseDirectory::kRuntime:
-        return std::filesystem::path("/run/user/1000");
+        return std::string("/run/user/1000");
       case BaseDirectory::kAudio:
-        return home / "Music";
+        return join_path(home, "Music");
       case BaseDirectory::kDesktop:
-        return home / "Desktop";
+        return join_path(home, "Desktop");
       case BaseDirectory::kDocument:
-        return home / "Documents";
+        return join_path(home, "Documents");
       case BaseDirectory::kDownload:
-        return home / "Downloads";
+        return join_path(home, "Downloads");
       case BaseDirectory::kPicture:
-        return home / "Pictures";
+        return join_path(home, "Pictures");
       case BaseDirectory::kPublic:
-        return home / "Public";
+        return join_path(home, "Public");
       case BaseDirectory::kTemplate:
-        return home / "Templates";
+        return join_path(home, "Templates");
       case BaseDirectory::kVideo:
-        return home / "Videos";
+        return join_path(home, "Videos");
     }
     return make_error("unknown base folder");
   }

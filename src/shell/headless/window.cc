@@ -290,7 +290,7 @@ std::unique_ptr<BackendWindow> create_window(Platform::State& state,
   window.decorated = config.decorations;
   window.minimizable = config.minimizable;
   window.theme = config.theme;
-  if (setup.profile_dir) window.profile_dir = setup.profile_dir->string();
+  if (setup.profile_dir) window.profile_dir = *setup.profile_dir;
   if (window.visible && config.focus) {
     for (auto& [label, other] : state.windows) other.foreground = false;
     window.foreground = true;

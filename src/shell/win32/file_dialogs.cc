@@ -5,9 +5,9 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
-#include <filesystem>
 #include <memory>
 
+#include "shell/file_system.h"
 #include "shell/win32/com_ptr.h"
 #include "shell/win32/dialogs.h"
 #include "shell/win32/text.h"
@@ -20,10 +20,11 @@ std::string error_text(const char* what, HRESULT result) {
 }
 
 // An existing folder as a shell item; nothing for a path that is not one.
-ComPtr<IShellItem> folder_item(const std::filesystem::path& folder) {
+ComPtr<IShellItem> folder_item(const std::string& folder) {
   IShellItem* item = nullptr;
-  if (folder.empty() || FAILED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem,
-                                                           reinterpret_cast<void**>(&item)))) {
+  if (folder.empty() ||
+      FAILED(SHCreateItemFromParsingName(widen(folder).c_str(), nullptr, __uuidof(IShellItem),
+                                         reinterpret_cast<void**>(&item)))) {
     return nullptr;
   }
   return ComPtr<IShellItem>(item);
@@ -74,13 +75,14 @@ void configure(IFileDialog* chooser, const FileDialog& dialog,
   }
 
   if (!dialog.default_path) return;
-  const std::filesystem::path path(widen(*dialog.default_path));
+  const std::string& path = *dialog.default_path;
   if (save) {
     // A folder and a name, or a name alone.
-    if (ComPtr<IShellItem> folder = folder_item(path.parent_path())) {
+    if (ComPtr<IShellItem> folder = folder_item(parent_of(path))) {
       chooser->SetFolder(folder.get());
     }
-    if (!path.filename().empty()) chooser->SetFileName(path.filename().c_str());
+    const std::string name = file_name_of(path);
+    if (!name.empty()) chooser->SetFileName(widen(name).c_str());
   } else if (ComPtr<IShellItem> folder = folder_item(path)) {
     chooser->SetFolder(folder.get());
   }
@@ -93,8 +95,8 @@ Answer run_on_this_thread(const FileDialog& dialog) {
   const bool save = dialog.kind == FileDialog::Kind::kSave;
   IFileDialog* raw = nullptr;
   const HRESULT created = CoCreateInstance(
-      save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-      save ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(&raw));
+      save ? __uuidof(FileSaveDialog) : __uuidof(FileOpenDialog), nullptr, CLSCTX_INPROC_SERVER,
+      save ? __uuidof(IFileSaveDialog) : __uuidof(IFileOpenDialog), reinterpret_cast<void**>(&raw));
   if (FAILED(created) || raw == nullptr) {
     answer.error = error_text("the file dialog could not be created", created);
   } else {

@@ -4,13 +4,21 @@
 // windows.h first: the shell headers need its types.
 #include <knownfolders.h>
 #include <shlobj.h>
+// The folders' GUIDs defined here, not taken from mingw-w64's libuuid: the object there that
+// holds them holds nearly every GUID of the system's headers, and would come in whole.
+// knownfolders.h has no include guard for this: with INITGUID it defines what it declared.
+#include <initguid.h>
+#include <knownfolders.h>
 
 #include <string>
+
+#include "shell/file_system.h"
+#include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
 namespace {
 
-Result<std::filesystem::path> folder(REFKNOWNFOLDERID id, const char* name) {
+Result<std::string> folder(REFKNOWNFOLDERID id, const char* name) {
   PWSTR path = nullptr;
   const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
   if (FAILED(result) || path == nullptr) {
@@ -18,22 +26,22 @@ Result<std::filesystem::path> folder(REFKNOWNFOLDERID id, const char* name) {
     return make_error(std::string("the ") + name + " folder is unknown (error " +
                       std::to_string(static_cast<unsigned long>(result)) + ")");
   }
-  std::filesystem::path out(path);
+  std::string out = narrow(path);
   CoTaskMemFree(path);
   return out;
 }
 
-Result<std::filesystem::path> temp_folder() {
+Result<std::string> temp_folder() {
   wchar_t path[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, path);
   if (length == 0 || length > MAX_PATH) return make_error("the temporary folder is unknown");
   // GetTempPathW ends the folder with a separator; the other folders have none.
-  return std::filesystem::path(std::wstring(path, length)).parent_path();
+  return parent_of(narrow(std::wstring_view(path, length)));
 }
 
 }  // namespace
 
-Result<std::filesystem::path> known_folder(BaseDirectory directory) {
+Result<std::string> known_folder(BaseDirectory directory) {
   switch (directory) {
     case BaseDirectory::kAudio:
       return folder(FOLDERID_Music, "music");

@@ -752,7 +752,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   state->sink = context.sink;
   state->loop = context.loop;
   state->parent = context.parent;
-  if (context.setup->profile_dir) state->profile_dir = context.setup->profile_dir->wstring();
+  if (context.setup->profile_dir) state->profile_dir = widen(*context.setup->profile_dir);
   for (const std::string& script : context.setup->init_scripts) {
     state->init_scripts.push_back(widen(script));
   }

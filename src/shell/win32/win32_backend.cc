@@ -129,8 +129,8 @@ class Win32Backend final : public Backend {
                                  [this](const std::string& line) { write_stderr(line); });
   }
 
-  std::optional<std::filesystem::path> local_data_dir() override {
-    Result<std::filesystem::path> folder = known_folder(BaseDirectory::kLocalData);
+  std::optional<std::string> local_data_dir() override {
+    Result<std::string> folder = known_folder(BaseDirectory::kLocalData);
     if (!folder || folder->empty()) return std::nullopt;
     return *folder;
   }
@@ -164,7 +164,7 @@ class Win32Backend final : public Backend {
     return win32::decode_image(format, encoded, check_size);
   }
 
-  Result<std::filesystem::path> base_directory(BaseDirectory directory) override {
+  Result<std::string> base_directory(BaseDirectory directory) override {
     return known_folder(directory);
   }
 

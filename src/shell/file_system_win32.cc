@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/file_system.h"
+#include "shell/win32/text.h"
 
 namespace velkaris::shell {
 namespace {
@@ -55,17 +56,6 @@ std::string with_preferred_separators(std::string_view text) {
   return out;
 }
 
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
-  return out;
-}
-
 Error system_error_of(DWORD error) {
   // What std::filesystem says for a missing file, so that messages read the same everywhere.
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -98,15 +88,7 @@ Result<std::wstring> full_path(const std::wstring& path) {
 
 }  // namespace
 
-NativePath native_path(std::string_view path) {
-  if (path.empty()) return {};
-  const int size = static_cast<int>(path.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), size, out.data(), length);
-  return out;
-}
+NativePath native_path(std::string_view path) { return win32::widen(path); }
 
 std::string join_path(std::string_view base, std::string_view below) {
   const Parts added = parts_of(below);
@@ -247,11 +229,11 @@ Result<std::string> real_path(const std::string& path) {
   const std::wstring full = VELKARIS_TRY(full_path(native_path(path)));
   DWORD attributes = 0;
   if (!attributes_of(full, attributes)) return system_error_of(GetLastError());
-  return narrow(full);
+  return win32::narrow(full);
 }
 
 Result<std::string> weakly_real_path(const std::string& path) {
-  return narrow(VELKARIS_TRY(full_path(native_path(path))));
+  return win32::narrow(VELKARIS_TRY(full_path(native_path(path))));
 }
 
 }  // namespace velkaris::shell

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct MenuNode {
   std::optional<std::string> accelerator;
   std::optional<std::uint64_t> icon;  // an image resource
   std::vector<std::uint64_t> items;   // menus and submenus: their items' resource ids
+
+  bool is_container() const { return kind == "Menu" || kind == "Submenu"; }
 };
 
 // A tray icon a page made. The backend shows `shown`; `menu` is the page's menu resource whose
@@ -100,6 +103,9 @@ struct HostState {
   // The resource `rid` of the window `window_label`; nullptr for an unknown id or one of
   // another window, which a page must neither use nor learn about.
   Resource* owned(std::uint64_t rid, std::string_view window_label) {
+    return const_cast<Resource*>(std::as_const(*this).owned(rid, window_label));
+  }
+  const Resource* owned(std::uint64_t rid, std::string_view window_label) const {
     auto owner = resource_windows.find(rid);
     if (owner == resource_windows.end() || owner->second != window_label) return nullptr;
     auto found = resources.find(rid);

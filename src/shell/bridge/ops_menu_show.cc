@@ -6,19 +6,17 @@
 
 #include "shell/bridge/host_state.h"
 #include "shell/bridge/operations.h"
+#include "shell/bridge/resource_handles.h"
 
 namespace velkaris::shell::bridge {
 namespace {
 
+// The menu item `rid` of the window `window_label`; nullptr for anything else.
 const MenuNode* owned_menu_node(const HostState& state, std::string_view window_label,
                                 std::uint64_t rid) {
-  auto owner = state.resource_windows.find(rid);
-  if (owner == state.resource_windows.end() || owner->second != window_label) return nullptr;
-  auto found = state.resources.find(rid);
-  return found == state.resources.end() ? nullptr : std::get_if<MenuNode>(&found->second);
+  const Resource* found = state.owned(rid, window_label);
+  return found == nullptr ? nullptr : std::get_if<MenuNode>(found);
 }
-
-bool is_container(const MenuNode& node) { return node.kind == "Menu" || node.kind == "Submenu"; }
 
 // Copies the items of `menu`, counting every entry against the one budget so that a submenu
 // listed many times (or inside itself) cannot multiply the copy.
@@ -42,19 +40,13 @@ Result<void> copy_items(const HostState& state, std::string_view window_label, c
     if (node->kind == "Check") {
       entry.kind = PageMenuEntry::Kind::kCheck;
       entry.checked = node->checked;
-    } else if (is_container(*node)) {
+    } else if (node->is_container()) {
       entry.kind = PageMenuEntry::Kind::kSubmenu;
       VELKARIS_TRY(copy_items(state, window_label, *node, depth + 1, entries, entry.items));
     }
     out.push_back(std::move(entry));
   }
   return success();
-}
-
-Result<std::uint64_t> positive_rid(OperationCall& call) {
-  auto rid = VELKARIS_TRY(call.args.integer("rid"));
-  if (rid <= 0) return call.args.error("rid", "resource ids are positive");
-  return static_cast<std::uint64_t>(rid);
 }
 
 Result<std::optional<PhysicalPosition>> popup_position(OperationCall& call) {
@@ -75,7 +67,7 @@ Result<std::optional<PhysicalPosition>> popup_position(OperationCall& call) {
 // page (whose size the game sets for its login and its play), stay on screen in full screen and
 // move every position the page measures. Pages that want a menu pop one up.
 Result<Json> no_menu_bar(OperationCall& call) {
-  auto rid = VELKARIS_TRY(positive_rid(call));
+  auto rid = VELKARIS_TRY(rid_of(call));
   const MenuNode* menu = owned_menu_node(call.state, call.window_label(), rid);
   if (menu == nullptr || menu->kind != "Menu") {
     return make_error("no menu with resource id " + std::to_string(rid));
@@ -88,7 +80,7 @@ Result<Json> no_menu_bar(OperationCall& call) {
 Result<PageMenu> page_menu_copy(const HostState& state, std::string_view window_label,
                                 std::uint64_t menu_rid, std::uint64_t source) {
   const MenuNode* menu = owned_menu_node(state, window_label, menu_rid);
-  if (menu == nullptr || !is_container(*menu)) {
+  if (menu == nullptr || !menu->is_container()) {
     return make_error("no menu with resource id " + std::to_string(menu_rid));
   }
   PageMenu copy;
@@ -120,7 +112,7 @@ void raise_menu_choice(HostState& state, const PageMenuChoice& choice) {
 
 void add_menu_show_operations(OperationTable& t) {
   t["menu|popup"] = naming_errors("menu|popup", [](OperationCall& call) -> Result<Json> {
-    auto rid = VELKARIS_TRY(positive_rid(call));
+    auto rid = VELKARIS_TRY(rid_of(call));
     auto position = VELKARIS_TRY(popup_position(call));
     auto menu = VELKARIS_TRY(page_menu_copy(call.state, call.window_label(), rid, rid));
     if (menu.items.empty()) return make_error("the menu has no items to show");

@@ -13,8 +13,6 @@
 namespace velkaris::shell::bridge {
 namespace {
 
-bool is_container(const MenuNode& node) { return node.kind == "Menu" || node.kind == "Submenu"; }
-
 Result<MenuNode*> menu_item(OperationCall& call) {
   auto rid = VELKARIS_TRY(rid_of(call));
   return resource<MenuNode>(call, rid, "menu item");
@@ -22,7 +20,7 @@ Result<MenuNode*> menu_item(OperationCall& call) {
 
 Result<MenuNode*> container(OperationCall& call) {
   auto node = VELKARIS_TRY(menu_item(call));
-  if (!is_container(*node)) return make_error("the resource is not a menu or submenu");
+  if (!node->is_container()) return make_error("the resource is not a menu or submenu");
   return node;
 }
 
@@ -66,7 +64,7 @@ Result<std::optional<std::uint64_t>> find_by_id(OperationCall& call, const MenuN
         it == call.state.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
     if (!node) continue;
     if (node->id == id) return std::optional<std::uint64_t>(rid);
-    if (is_container(*node)) {
+    if (node->is_container()) {
       auto found = VELKARIS_TRY(find_by_id(call, *node, id, depth + 1));
       if (found) return found;
     }
@@ -96,7 +94,7 @@ void add_menu_operations(OperationTable& t) {
     if (o.has("items")) {
       OperationCall inner{call.runtime, call.state, call.call, o, call.answer};
       auto items = VELKARIS_TRY(items_of(inner, own));
-      if (!is_container(node)) return o.error("items", "only menus and submenus hold items");
+      if (!node.is_container()) return o.error("items", "only menus and submenus hold items");
       node.items = std::move(items);
     }
     node.id = id.value_or("velkaris-menu-" + std::to_string(own));

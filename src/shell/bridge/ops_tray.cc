@@ -19,11 +19,6 @@ constexpr std::string_view kClientTrayId = "tray";
 // A tray shows a small picture; anything larger only costs memory in the tray host.
 constexpr std::uint32_t kMaxTrayIconSide = 1024;
 
-Result<std::uint64_t> positive(const Args& args, std::string_view key, std::int64_t value) {
-  if (value <= 0) return args.error(key, "resource ids are positive");
-  return static_cast<std::uint64_t>(value);
-}
-
 Result<PageTray*> tray_of(OperationCall& call, std::uint64_t rid) {
   return resource<PageTray>(call, rid, "tray icon");
 }
@@ -31,7 +26,7 @@ Result<PageTray*> tray_of(OperationCall& call, std::uint64_t rid) {
 Result<std::optional<Image>> icon_of(OperationCall& call, const Args& args, std::string_view key) {
   auto rid = VELKARIS_TRY(args.optional_integer(key));
   if (!rid) return std::optional<Image>();
-  auto id = VELKARIS_TRY(positive(args, key, *rid));
+  auto id = VELKARIS_TRY(positive_rid(args, key, *rid));
   const Image* image = VELKARIS_TRY(resource<Image>(call, id, "image"));
   if (image->width > kMaxTrayIconSide || image->height > kMaxTrayIconSide) {
     return args.error(key, "tray icons are at most " + std::to_string(kMaxTrayIconSide) + "x" +
@@ -45,7 +40,7 @@ Result<std::pair<std::optional<std::uint64_t>, std::optional<PageMenu>>> menu_of
     OperationCall& call, const Args& args, std::string_view key, std::uint64_t tray) {
   auto rid = VELKARIS_TRY(args.optional_integer(key));
   if (!rid) return std::pair<std::optional<std::uint64_t>, std::optional<PageMenu>>();
-  auto id = VELKARIS_TRY(positive(args, key, *rid));
+  auto id = VELKARIS_TRY(positive_rid(args, key, *rid));
   auto copy = VELKARIS_TRY(page_menu_copy(call.state, call.window_label(), id, tray));
   return std::pair<std::optional<std::uint64_t>, std::optional<PageMenu>>(id, std::move(copy));
 }

@@ -13,10 +13,16 @@
 
 namespace velkaris::shell::bridge {
 
+// `value`, read from `args` under `key`, as a resource id.
+inline Result<std::uint64_t> positive_rid(const Args& args, std::string_view key,
+                                          std::int64_t value) {
+  if (value <= 0) return args.error(key, "resource ids are positive");
+  return static_cast<std::uint64_t>(value);
+}
+
 inline Result<std::uint64_t> rid_of(OperationCall& call, std::string_view key = "rid") {
   auto rid = VELKARIS_TRY(call.args.integer(key));
-  if (rid <= 0) return call.args.error(key, "resource ids are positive");
-  return static_cast<std::uint64_t>(rid);
+  return positive_rid(call.args, key, rid);
 }
 
 // The resource `rid` names, when it is a T of the calling page's window; `kind` names a T in

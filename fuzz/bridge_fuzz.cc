@@ -71,67 +71,9 @@ void read_every_argument(const bridge::Message& message) {
   (void)call.string_arg("name");
 }
 
-constexpr std::string_view kGamePage = "https://play.example.com/vlks/game.php";
-
-// The game's application on the headless platform, built once: images it decodes and keeps
-// accumulate across inputs, so that the resource and size bounds are reached too. Its home is
-// a folder of its own with a decodable file in the application's data folder.
-class ImageHost {
- public:
-  ImageHost() {
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / "vlks-bridge-fuzz-home";
-    const fs::path own = home / ".local/share/vlks.play.example.com";
-    fs::create_directories(own);
-    const std::string png("\x89PNG\r\n\x1a\nfuzz", 12);
-    std::ofstream(own / "a.png", std::ios::binary) << png;
-    platform_.set_home(home.string());
-    platform_.add_encoded_image(png, velkaris::shell::Image{2, 1, {}});
-    velkaris::shell::Context context;
-    context.config.product_name = "Velkaris";
-    context.config.identifier = "vlks.play.example.com";
-    context.config.windows.push_back(velkaris::shell::WindowConfig{
-        .label = "main", .url = *velkaris::url::Url::parse(kGamePage), .title = "Velkaris"});
-    context.permissions = std::shared_ptr<const bridge::PermissionSet>(
-        &permissions(), [](const bridge::PermissionSet*) {});
-    auto app = velkaris::shell::Builder().build(std::move(context), platform_.backend());
-    if (!app) std::abort();
-    app_.emplace(*app);
-    platform_.start();
-    platform_.load_page("main", kGamePage);
-  }
-
-  void post(std::string message) {
-    std::optional<std::string> reply =
-        platform_.post_message("main", kGamePage, std::move(message));
-    if (!reply || !velkaris::base::utf8::is_valid(*reply)) std::abort();
-    const json parsed = json::parse(*reply, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) std::abort();
-  }
-
- private:
-  velkaris::shell::headless::Platform platform_;
-  std::optional<velkaris::shell::App> app_;
-};
-
-ImageHost& image_host() {
-  static ImageHost host;
-  return host;
-}
-
-bool is_image_operation(std::string_view cmd) {
-  return cmd.starts_with("image|") || cmd == "resources|close";
-}
-
 constexpr std::string_view kPage = "https://play.example.com/vlks/game.php?is_client=1";
 
-bool keeps_host_state(std::string_view cmd) {
-  for (std::string_view family : {"menu|", "tray|", "resources|", "event|", "positioner|"}) {
-    if (cmd.starts_with(family)) return true;
-  }
-  return false;
-}
-
+// The game's application as the client configures it, its window at the game page.
 velkaris::shell::Context app_context() {
   velkaris::shell::Context context;
   context.config.product_name = "Velkaris";
@@ -153,8 +95,59 @@ velkaris::shell::Context app_context() {
                                        .zoom_hotkeys = false,
                                        .incognito = false};
   context.config.windows.push_back(std::move(window));
-  context.permissions = std::make_shared<const bridge::PermissionSet>(permissions());
+  // The one table, shared without copying it for every input.
+  context.permissions = std::shared_ptr<const bridge::PermissionSet>(
+      &permissions(), [](const bridge::PermissionSet*) {});
   return context;
+}
+
+// The game's application on the headless platform, built once: images it decodes and keeps
+// accumulate across inputs, so that the resource and size bounds are reached too. Its home is
+// a folder of its own with a decodable file in the application's data folder.
+class ImageHost {
+ public:
+  ImageHost() {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / "vlks-bridge-fuzz-home";
+    const fs::path own = home / ".local/share/vlks.play.example.com";
+    fs::create_directories(own);
+    const std::string png("\x89PNG\r\n\x1a\nfuzz", 12);
+    std::ofstream(own / "a.png", std::ios::binary) << png;
+    platform_.set_home(home.string());
+    platform_.add_encoded_image(png, velkaris::shell::Image{2, 1, {}});
+    auto app = velkaris::shell::Builder().build(app_context(), platform_.backend());
+    if (!app) std::abort();
+    app_.emplace(*app);
+    platform_.start();
+    platform_.load_page("main", kPage);
+  }
+
+  void post(std::string message) {
+    std::optional<std::string> reply = platform_.post_message("main", kPage, std::move(message));
+    if (!reply || !velkaris::base::utf8::is_valid(*reply)) std::abort();
+    const json parsed = json::parse(*reply, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) std::abort();
+  }
+
+ private:
+  velkaris::shell::headless::Platform platform_;
+  std::optional<velkaris::shell::App> app_;
+};
+
+ImageHost& image_host() {
+  static ImageHost host;
+  return host;
+}
+
+bool is_image_operation(std::string_view cmd) {
+  return cmd.starts_with("image|") || cmd == "resources|close";
+}
+
+bool keeps_host_state(std::string_view cmd) {
+  for (std::string_view family : {"menu|", "tray|", "resources|", "event|", "positioner|"}) {
+    if (cmd.starts_with(family)) return true;
+  }
+  return false;
 }
 
 // Runs `message` as the game page's call after the page has listened for menu choices (id 1)

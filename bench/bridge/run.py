@@ -117,12 +117,34 @@ def cpu_seconds(pid):
         return 0.0
 
 
+def context_switches(pid):
+    """How often the threads of `pid` have been switched out so far: in a sequential round trip,
+    which waits on the other process at every step, the count of thread wake-ups it costs."""
+    total = 0
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0
+    for tid in threads:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches:",
+                                        "nonvoluntary_ctxt_switches:")):
+                        total += int(line.split()[1])
+        except (OSError, ValueError):
+            pass  # a thread that ended between listing and reading
+    return total
+
+
 def readings(program_pid):
-    """The program's own RSS and CPU time ("ui", "ui_cpu") and its web processes' ("web",
-    "web_cpu"), in MB and seconds."""
+    """The program's own RSS, CPU time and context switches ("ui", "ui_cpu", "ui_switches") and
+    its web processes' ("web", "web_cpu", "web_switches"), in MB, seconds and switches."""
     web = [pid for pid in descendants(program_pid) if command_name(pid) == WEB_PROCESS_NAME]
     return {"ui": rss_mb(program_pid), "web": sum(rss_mb(pid) for pid in web),
             "ui_cpu": cpu_seconds(program_pid), "web_cpu": sum(cpu_seconds(pid) for pid in web),
+            "ui_switches": context_switches(program_pid),
+            "web_switches": sum(context_switches(pid) for pid in web),
             "web_processes": len(web)}
 
 
@@ -279,7 +301,7 @@ def summarise(results, settings):
             "cpu": {(phase, process): cpu_us(first, last, process, settings[phase])
                     for phase, first, last in (("sequential", "start", "sequential"),
                                                ("burst", "before", "after"))
-                    for process in ("ui_cpu", "web_cpu")},
+                    for process in ("ui_cpu", "web_cpu", "ui_switches", "web_switches")},
             "sequential_us": sequential_us,
             "sequential_range": (min(typical), max(typical)),
             "sequential_all_us": statistics.median(r["sequential_ms"] * 1000 /
@@ -333,6 +355,16 @@ def print_report(table, settings, rounds):
         print(f"| {names[kind]:16s} | {cpu['sequential', 'ui_cpu']:14.1f} "
               f"| {cpu['sequential', 'web_cpu']:5.1f} | {cpu['burst', 'ui_cpu']:9.1f} "
               f"| {cpu['burst', 'web_cpu']:5.1f} |")
+    print("\nContext switches per call (all threads; in a sequential call each one is a thread "
+          "waking up on the round trip's path):\n")
+    print("| program          | sequential: UI | web   | burst: UI | web   |")
+    print("|------------------|---------------:|------:|----------:|------:|")
+    for kind in KINDS:
+        cpu = table[kind]["cpu"]
+        print(f"| {names[kind]:16s} | {cpu['sequential', 'ui_switches'] / 1e6:14.2f} "
+              f"| {cpu['sequential', 'web_switches'] / 1e6:5.2f} "
+              f"| {cpu['burst', 'ui_switches'] / 1e6:9.2f} "
+              f"| {cpu['burst', 'web_switches'] / 1e6:5.2f} |")
     if table["greet"]["web_processes"] > 1 or table["string"]["web_processes"] > 1:
         print("\n(web RSS sums every web process of the program)")
 
@@ -359,7 +391,10 @@ def main():
     parser.add_argument("--block", type=int, default=250,
                         help="sequential calls timed together (the page's clock counts ms)")
     parser.add_argument("--burst", type=int, default=10000)
-    parser.add_argument("--warmup", type=int, default=500)
+    parser.add_argument("--warmup", type=int, default=500,
+                        help="calls in the warm-up burst")
+    parser.add_argument("--warmup-ms", type=int, default=3000,
+                        help="how long the page makes sequential calls before it times any")
     parser.add_argument("--settle-ms", type=int, default=2000)
     parser.add_argument("--port", type=int, default=PORT,
                         help="the benchmark site's port; the client is built for it")
@@ -368,6 +403,9 @@ def main():
     parser.add_argument("--no-build", action="store_true",
                         help="use the programs of an earlier build as they are")
     parser.add_argument("--timeout", type=float, default=120.0)
+    parser.add_argument("--cpus", default=None,
+                        help="run every program (and its web processes) on these CPUs only, "
+                             "as taskset takes them (e.g. 0)")
     args = parser.parse_args()
 
     origin = f"http://127.0.0.1:{args.port}"
@@ -392,10 +430,12 @@ def main():
     if args.block <= 0 or args.sequential % args.block != 0:
         sys.exit("--sequential must be a multiple of --block")
     settings = {"sequential": args.sequential, "block": args.block, "burst": args.burst,
-                "warmup": args.warmup,
+                "warmup": args.warmup, "warmup_ms": args.warmup_ms,
                 "settle_ms": args.settle_ms}
     url = origin + START_PATH
     argv = {"greet": [velkaris], "string": [raw, url], "object": [raw, url]}
+    if args.cpus is not None:
+        argv = {kind: ["taskset", "-c", args.cpus] + command for kind, command in argv.items()}
 
     bench = Bench()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(bench))
@@ -413,6 +453,7 @@ def main():
                                   dict(settings, run=round_number), args.timeout)
                 results[kind].append(result)
                 m = result["memory"]
+                print("  blocks (ms): " + " ".join(f"{b:.0f}" for b in result["block_ms"]))
                 print(f"round {round_number + 1} {kind:6s} sequential "
                       f"{block_us(result, settings):7.1f} µs/call, burst "
                       f"{args.burst * 1000 / result['burst_ms']:6.0f} calls/s, web RSS "

@@ -860,6 +860,33 @@ class RejectedInputTest(BridgeTest):
         self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
 
 
+class BurstTest(BridgeTest):
+    """A page that starts thousands of calls at once, as a game does when it loads: the bridge
+    sends them in batches, and every call must still get its own answer, in order."""
+    scenario = f"{T}burst.html"
+
+    def test_every_call_of_a_burst_gets_its_own_answer(self):
+        report = wait_for(lambda: self.site.reports(T + "burst.html"), timeout=90,
+                          what="the page's report")[-1]
+        self.assertTrue(report["settled"], report)
+        self.assertEqual(report["count"], 3002)
+        by_kind = report["by_kind"]
+        self.assertEqual(by_kind["greet"], {"ok": 750, "failed": 0, "errors": []})
+        self.assertEqual(by_kind["title"], {"ok": 750, "failed": 0, "errors": []})
+        self.assertEqual(by_kind["refused"]["failed"], 750)
+        self.assertIn("window|set_fullscreen not allowed", by_kind["refused"]["errors"][0])
+        self.assertEqual(by_kind["unknown"], {"ok": 0, "failed": 750,
+                                              "errors": ["x|y not found"]})
+        self.assertEqual(by_kind["oversized"]["failed"], 1)
+        self.assertIn("exceeds the limit", by_kind["oversized"]["errors"][0])
+        self.assertEqual(by_kind["emit"]["ok"], 1)
+        self.assertEqual(report["wrong"], [])
+        self.assertTrue(report["in_order"])
+        self.assertEqual(report["events"], [1500])
+        self.assertEqual(report["after"], {"ok": True, "value": "Velkaris"})
+        self.assertFalse(self.fullscreen())
+
+
 class NotificationServiceFaultTest(BridgeTest):
     """Five notifications and a title read from a page while the desktop's notification service
     is at fault: the notifications fail with a clear error, nothing else waits for them."""

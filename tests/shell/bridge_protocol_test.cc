@@ -1,6 +1,8 @@
 // The bridge as pages reach it: messages, answers, refusals, frames and bad input.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge_test_app.h"
 #include "shell/bridge/message.h"
@@ -284,6 +286,127 @@ TEST_F(BridgeProtocolTest, ABurstOfCallsIsAnsweredOneByOne) {
   EXPECT_TRUE(platform.window("main")->exists);
 }
 
+// A batch as the bridge script writes it: the calls' own texts, in an array.
+std::string batch_of(const std::vector<std::string>& calls) {
+  std::string text = "[";
+  for (const std::string& call : calls) text += (text.size() > 1 ? "," : "") + call;
+  return text + "]";
+}
+
+std::string call_text(int id, std::string_view name, std::string_view args = "{}") {
+  return "{\"id\":" + std::to_string(id) + ",\"cmd\":\"" + std::string(name) +
+         "\",\"args\":" + std::string(args) + "}";
+}
+
+json ids_of(const std::vector<json>& replies) {
+  json ids = json::array();
+  for (const json& reply : replies) ids.push_back(reply["id"]);
+  return ids;
+}
+
+TEST_F(BridgeProtocolTest, ABatchIsHandledCallByCallAndAnsweredInOneDelivery) {
+  start_bridge();
+  ASSERT_TRUE(call("event|listen", {{"event", "score"}}).ok());
+  const std::size_t replies_before = platform.frame_replies("main", kSitePage).size();
+  const std::size_t deliveries_before = platform.frame_deliveries("main", kSitePage);
+  // Brackets, braces and commas inside strings belong to their call, not to the batch.
+  const std::string title = "a, [b] {c} \\\" ,]";
+  platform.post_message("main", kSitePage,
+                        batch_of({call_text(1, "window|set_title", "{\"title\":\"" + title + "\"}"),
+                                  call_text(2, "window|close"), call_text(3, "x|y"),
+                                  call_text(4, "event|emit", R"({"event":"score","payload":4})"),
+                                  call_text(5, "window|set_title", R"({"title":5})"), "", "7",
+                                  call_text(8, "window|title"), "{\"id\":9,\"cmd\":"}));
+
+  EXPECT_EQ(platform.frame_deliveries("main", kSitePage), deliveries_before + 1);
+  std::vector<json> replies = platform.frame_replies("main", kSitePage);
+  replies.erase(replies.begin(), replies.begin() + static_cast<std::ptrdiff_t>(replies_before));
+  // Every call settles in order, each as if it had come alone; a broken one takes nothing
+  // from its neighbours, and one whose id can be read still gets its answer. (A call left open
+  // at the end takes whatever follows it, as it would in any JSON text.)
+  EXPECT_EQ(ids_of(replies), (json{1, 2, 3, 4, 5, nullptr, nullptr, 8, 9}));
+  std::vector<bool> ok;
+  for (const json& reply : replies) ok.push_back(reply["ok"].get<bool>());
+  EXPECT_EQ(ok, (std::vector<bool>{true, false, false, true, false, false, false, true, false}));
+  EXPECT_NE(replies[1]["error"].get<std::string>().find("window|close not allowed"),
+            std::string::npos);
+  EXPECT_EQ(replies[7]["value"], "a, [b] {c} \" ,]");
+  EXPECT_EQ(platform.frame_events("main", kSitePage).size(), 1u);
+  EXPECT_TRUE(platform.window("main")->exists);
+}
+
+TEST_F(BridgeProtocolTest, EachCallOfABatchKeepsTheLimitsOfALoneCall) {
+  start_bridge();
+  // The batch's own array does not count towards a call's nesting.
+  std::string nested = "0";
+  // The call object and its arguments are two levels.
+  for (int i = 0; i < bridge::kMaxNestingDepth - 2; ++i) nested = "[" + nested + "]";
+  const std::string deepest_allowed = call_text(1, "window|title", "{\"x\":" + nested + "}");
+  ASSERT_EQ(post(deepest_allowed)["ok"], true);
+  const std::string too_deep = call_text(2, "window|title", "{\"x\":[" + nested + "]}");
+  platform.post_message("main", kSitePage,
+                        batch_of({deepest_allowed, too_deep, call_text(3, "window|title")}));
+  const std::vector<json> replies = platform.frame_replies("main", kSitePage);
+  ASSERT_GE(replies.size(), 3u);
+  const std::vector<json> last(replies.end() - 3, replies.end());
+  EXPECT_EQ(ids_of(last), (json{1, 2, 3}));
+  EXPECT_EQ(last[0]["ok"], true);
+  EXPECT_NE(last[1]["error"].get<std::string>().find("nests deeper than"), std::string::npos);
+  EXPECT_EQ(last[2]["ok"], true);
+}
+
+TEST_F(BridgeProtocolTest, AnOverlongBatchRunsNothing) {
+  start_bridge();
+  std::vector<std::string> calls;
+  for (std::size_t i = 0; i <= bridge::kMaxBatchCalls; ++i) {
+    calls.push_back(call_text(static_cast<int>(i) + 1, "window|set_title", R"({"title":"x"})"));
+  }
+  expect_rejected(batch_of(calls), "batch of more than 1000 calls");
+  EXPECT_EQ(platform.window("main")->title, "Velkaris");
+
+  calls.pop_back();
+  platform.post_message("main", kSitePage, batch_of(calls));
+  EXPECT_EQ(platform.window("main")->title, "x");
+
+  std::string big = "[" + call_text(1, "window|set_title", R"({"title":"y"})") + ",\"";
+  big.append(bridge::kMaxMessageBytes, 'a');
+  expect_rejected(big + "\"]", "exceeds the limit");
+  EXPECT_EQ(platform.window("main")->title, "x");
+}
+
+TEST_F(BridgeProtocolTest, ALargeBatchOfAnswersGoesOutInPartsAndLateAnswersAlone) {
+  Builder builder = page_services();
+  std::optional<Responder> kept;
+  builder.invoke_handler([&](CommandCall& command) {
+    if (command.name() != "later") return false;
+    kept = command.responder();
+    return true;
+  });
+  start_bridge(std::move(builder));
+  const std::string title(300 * 1024, 't');
+  ASSERT_TRUE(call("window|set_title", {{"title", title}}).ok());
+  const std::size_t deliveries_before = platform.frame_deliveries("main", kSitePage);
+  std::vector<std::string> calls;
+  for (int i = 1; i <= 8; ++i) calls.push_back(call_text(i, "window|title"));
+  calls.push_back(call_text(9, "later"));
+  platform.post_message("main", kSitePage, batch_of(calls));
+  // About 2.4 MB of answers: more than one delivery, none of them over the flush size by
+  // more than one answer.
+  const std::size_t deliveries = platform.frame_deliveries("main", kSitePage) - deliveries_before;
+  EXPECT_GE(deliveries, 2u);
+  EXPECT_LE(deliveries, 4u);
+  std::vector<json> replies = platform.frame_replies("main", kSitePage);
+  ASSERT_GE(replies.size(), 8u);
+  for (std::size_t i = replies.size() - 8; i < replies.size(); ++i) {
+    EXPECT_EQ(replies[i]["value"], title);
+  }
+  ASSERT_TRUE(kept.has_value());
+  kept->resolve(json("done"));
+  EXPECT_EQ(platform.frame_deliveries("main", kSitePage) - deliveries_before, deliveries + 1);
+  EXPECT_EQ(platform.frame_replies("main", kSitePage).back(),
+            (json{{"id", 9}, {"ok", true}, {"value", "done"}}));
+}
+
 TEST_F(BridgeProtocolTest, EventsReachListenersOfTheirNameUntilTheyUnlisten) {
   start_bridge();
   const std::string other_frame = "velkaris://localhost/index.html";
@@ -318,6 +441,30 @@ TEST_F(BridgeProtocolTest, ANewPageDropsTheOldPagesListeners) {
   platform.load_page("main", kSitePage);
   ASSERT_TRUE(call("event|emit", {{"event", "tick"}}).ok());
   EXPECT_TRUE(platform.frame_events("main", kSitePage).empty());
+}
+
+TEST(MessageCodecTest, BatchesSplitAtTheirOwnCommasOnly) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> elements;
+  } cases[] = {
+      {"[]", {}},
+      {"[ ]", {}},
+      {"[{\"a\":1}]", {"{\"a\":1}"}},
+      {"[{\"a\":[1,2]}, {\"b\":{\"c\":3,\"d\":4}}]",
+       {"{\"a\":[1,2]}", "{\"b\":{\"c\":3,\"d\":4}}"}},
+      {R"(["a,b", "c\",d", "e\\", "f"])", {R"("a,b")", R"("c\",d")", R"("e\\")", R"("f")"}},
+      {"[1,,2]", {"1", "", "2"}},
+      {"[1,", {"1", ""}},
+      {"[{]},3]", {"{]}", "3"}},
+      {"[\"open, 2]", {"\"open, 2"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bridge::split_batch(c.text, 100), c.elements) << c.text;
+  }
+  EXPECT_EQ(bridge::split_batch("[1,2,3,4]", 2), (std::vector<std::string_view>{"1", "2"}));
+  EXPECT_FALSE(bridge::is_batch("{\"id\":1}"));
+  EXPECT_FALSE(bridge::is_batch(""));
 }
 
 TEST(MessageCodecTest, Base64RoundTripsAndRejectsBadText) {

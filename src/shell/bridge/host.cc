@@ -1,6 +1,8 @@
 #include "shell/bridge/host.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "shell/bridge/command.h"
 #include "shell/bridge/message.h"
@@ -28,7 +30,34 @@ void Host::handle(const BridgeCall& call) {
   // Nothing runs for a document that has been replaced: no answer could reach it, and what its
   // frame shows now never acts in its name.
   if (call.frame && !call.frame->current()) return;
-  Decoded decoded = decode_message(call.message);
+  if (!is_batch(call.message)) {
+    handle_one(call, call.message);
+    return;
+  }
+  if (call.message.size() > kMaxMessageBytes) {
+    answer(
+        call, std::nullopt,
+        make_error("batch of " + std::to_string(call.message.size()) +
+                   " bytes exceeds the limit of " + std::to_string(kMaxMessageBytes) + " bytes"));
+    return;
+  }
+  const std::vector<std::string_view> calls = split_batch(call.message, kMaxBatchCalls + 1);
+  if (calls.size() > kMaxBatchCalls) {
+    answer(call, std::nullopt,
+           make_error("batch of more than " + std::to_string(kMaxBatchCalls) +
+                      " calls: none of them was made"));
+    return;
+  }
+  // The answers of the batch go back together, each as it would have gone alone.
+  HeldMessages held(call.frame);
+  for (std::string_view text : calls) {
+    if (call.frame && !call.frame->current()) return;
+    handle_one(call, text);
+  }
+}
+
+void Host::handle_one(const BridgeCall& call, std::string_view text) {
+  Decoded decoded = decode_message(text);
   if (!decoded.message) {
     answer(call, decoded.id, make_error(decoded.error));
     return;

@@ -2,6 +2,8 @@
 // operations, hands application commands to the command handler, and answers the frame.
 #pragma once
 
+#include <string_view>
+
 #include "shell/bridge/call.h"
 #include "shell/bridge/host_state.h"
 #include "shell/events.h"
@@ -17,7 +19,8 @@ class Host {
   explicit Host(Runtime& runtime) : runtime_(runtime) {}
 
   // On the event-loop thread. Every call gets exactly one answer unless its frame is gone, or
-  // a command handler keeps its responder for later.
+  // a command handler keeps its responder for later. A batch is handled call by call, in
+  // order, and its answers go back together.
   void handle(const BridgeCall& call);
   // On the event-loop thread: tells the document that showed the notification, if it is still
   // shown, through its notification listeners.
@@ -30,6 +33,8 @@ class Host {
   void window_gone(std::string_view label);
 
  private:
+  void handle_one(const BridgeCall& call, std::string_view text);
+
   Runtime& runtime_;
   HostState state_;
 };

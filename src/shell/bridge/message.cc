@@ -119,6 +119,59 @@ Result<Json> parse_bounded_json(std::string_view text) {
   }
 }
 
+bool is_batch(std::string_view text) { return !text.empty() && text.front() == '['; }
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_json_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_batch(std::string_view text, std::size_t limit) {
+  std::vector<std::string_view> elements;
+  if (!is_batch(text)) return elements;
+  std::string_view body = text.substr(1);
+  if (!body.empty() && body.back() == ']') body.remove_suffix(1);
+  if (trimmed(body).empty()) return elements;
+  // Commas outside strings at the array's own level end elements; what is inside them, well
+  // formed or not, is each element's own decoding's to judge.
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < body.size() && elements.size() < limit; ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      elements.push_back(trimmed(body.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  if (elements.size() < limit) elements.push_back(trimmed(body.substr(start)));
+  return elements;
+}
+
 namespace {
 
 std::optional<std::uint64_t> read_id(const Json& object) {

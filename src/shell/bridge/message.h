@@ -7,6 +7,9 @@
 //   {"id": 7, "ok": true, "value": <result>}
 //   {"id": 7, "ok": false, "error": "<message>"}         "id" is null when it could not be read
 //   {"event": "<name>", "listener": 3, "payload": <value>}
+// Either side may send several at once as a batch, a JSON array of such objects (at most
+// kMaxBatchCalls calls from a page), handled in order as if each had come alone: a page that
+// starts many calls at once pays for one delivery each way instead of one per call.
 //
 // Decoding is bounded: a message over kMaxMessageBytes, nesting deeper than kMaxNestingDepth,
 // invalid UTF-8 or anything that is not such an object is rejected with a clear error before
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "shell/result.h"
 
@@ -31,6 +35,7 @@ inline constexpr std::size_t kMaxMessageBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxNestingDepth = 64;
 // Call ids are script numbers: integers beyond this lose precision there.
 inline constexpr std::uint64_t kMaxCallId = (std::uint64_t{1} << 53) - 1;
+inline constexpr std::size_t kMaxBatchCalls = 1000;
 
 struct Message {
   std::uint64_t id = 0;
@@ -46,6 +51,13 @@ struct Decoded {
 };
 
 Decoded decode_message(std::string_view text);
+
+// Whether `text` is a batch (it starts as a JSON array).
+bool is_batch(std::string_view text);
+// The top-level elements of the batch `text`, as written and trimmed of white space, for
+// decode_message to judge one by one; at most `limit` of them (one more than a caller accepts
+// tells it that there were too many). An element the page left empty is an empty view.
+std::vector<std::string_view> split_batch(std::string_view text, std::size_t limit);
 
 // JSON text under the size, depth and UTF-8 limits above.
 Result<nlohmann::json> parse_bounded_json(std::string_view text);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "shell/bridge/message.h"
 #include "shell/bridge/operations.h"
 
 namespace velkaris::shell::bridge {
@@ -17,13 +18,7 @@ constexpr std::string_view kCoreScript = R"JS((() => {
   const listeners = new Map();
   let nextId = 1;
 
-  const receive = (text) => {
-    let message;
-    try {
-      message = JSON.parse(text);
-    } catch (_) {
-      return;
-    }
+  const receiveOne = (message) => {
     if (message === null || typeof message !== "object") return;
     if (typeof message.event === "string") {
       const handler = listeners.get(message.listener);
@@ -42,6 +37,17 @@ constexpr std::string_view kCoreScript = R"JS((() => {
     if (message.ok) call.resolve(message.value);
     else call.reject(message.error);
   };
+  const receive = (text) => {
+    let message;
+    try {
+      message = JSON.parse(text);
+    } catch (_) {
+      return;
+    }
+    // Answers and events that the host sent together come as their array, in order.
+    if (Array.isArray(message)) message.forEach(receiveOne);
+    else receiveOne(message);
+  };
 
   const toBase64 = (bytes) => {
     let text = "";
@@ -49,6 +55,59 @@ constexpr std::string_view kCoreScript = R"JS((() => {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
     return btoa(text);
+  };
+
+  // The first call of a turn of the event loop goes out at once; calls made after it in the
+  // same turn wait for its end and go out together, as one batch (or a few, within these
+  // bounds). A lone call, or each call of a sequence that awaits every answer, is sent as
+  // soon as it is made; a page that starts many at once pays one delivery, not one each.
+  const BATCH_CALLS = @BATCH_CALLS@;
+  const BATCH_TEXT = 1048576;
+  let turnOpen = false;
+  let queued = [];
+  let queuedText = 0;
+  // A transport answers a call it could not make with the reason, at once.
+  const transmit = (text, ids) => {
+    let refused;
+    try {
+      refused = transport.send(text);
+    } catch (e) {
+      refused = String(e);
+    }
+    if (!refused) return;
+    for (const id of ids) {
+      const call = pending.get(id);
+      if (!call) continue;
+      pending.delete(id);
+      call.reject(String(refused));
+    }
+  };
+  const flush = () => {
+    const batch = queued;
+    queued = [];
+    queuedText = 0;
+    if (batch.length === 1) transmit(batch[0].text, [batch[0].id]);
+    else if (batch.length > 1)
+      transmit("[" + batch.map((c) => c.text).join(",") + "]", batch.map((c) => c.id));
+  };
+  const endTurn = () => {
+    turnOpen = false;
+    flush();
+  };
+  const send = (id, text) => {
+    if (!turnOpen) {
+      turnOpen = true;
+      queueMicrotask(endTurn);
+      transmit(text, [id]);
+      return;
+    }
+    if (queued.length >= BATCH_CALLS || queuedText + text.length > BATCH_TEXT) flush();
+    if (text.length > BATCH_TEXT) {
+      transmit(text, [id]);
+      return;
+    }
+    queued.push({ id, text });
+    queuedText += text.length + 1;
   };
 
   const invoke = (cmd, args = {}) =>
@@ -71,17 +130,7 @@ constexpr std::string_view kCoreScript = R"JS((() => {
         return;
       }
       pending.set(id, { resolve, reject });
-      // A transport answers a call it could not make with the reason, at once.
-      let refused;
-      try {
-        refused = transport.send(text);
-      } catch (e) {
-        refused = String(e);
-      }
-      if (refused) {
-        pending.delete(id);
-        reject(String(refused));
-      }
+      send(id, text);
     });
   if (transport) transport.receive(receive);
 
@@ -315,6 +364,7 @@ std::string core_script(std::string_view transport, const std::vector<Service>& 
   std::string script(kCoreScript);
   replace(script, "@TRANSPORT@", transport.empty() ? "null" : transport);
   replace(script, "@FAMILIES@", families_literal(services));
+  replace(script, "@BATCH_CALLS@", std::to_string(kMaxBatchCalls));
   return script;
 }
 

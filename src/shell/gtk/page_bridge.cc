@@ -17,7 +17,7 @@ class PageBridge::Frame final : public bridge::FrameChannel {
   }
   ~Frame() override { g_clear_weak_pointer(&view_); }
 
-  void send(std::string message) override {
+  void transmit(std::string message) override {
     if (view_ == nullptr || !current()) return;
     GVariant* parameters = g_variant_new("(tts)", id_, document_, message.c_str());
     webkit_web_view_send_message_to_page(

@@ -9,9 +9,17 @@ namespace velkaris::shell::headless {
 
 struct Platform::State::Frame final : bridge::FrameChannel {
   explicit Frame(bool opaque) : opaque_origin(opaque) {}
-  void send(std::string message) override {
+  void transmit(std::string message) override {
     std::lock_guard lock(mutex);
     if (!shown) return;
+    ++deliveries;
+    // Kept one by one, as the page script takes a batch apart.
+    if (bridge::is_batch(message)) {
+      for (std::string_view element : bridge::split_batch(message, message.size())) {
+        messages.emplace_back(element);
+      }
+      return;
+    }
     messages.push_back(std::move(message));
   }
   bool current() const override {
@@ -25,7 +33,8 @@ struct Platform::State::Frame final : bridge::FrameChannel {
   }
   mutable std::mutex mutex;
   std::vector<std::string> messages;
-  bool shown = true;  // false once another document has replaced this one in its frame
+  std::size_t deliveries = 0;  // messages and batches the page got
+  bool shown = true;           // false once another document has replaced this one in its frame
   const bool opaque_origin;
 };
 
@@ -132,6 +141,19 @@ std::vector<nlohmann::json> Platform::frame_messages(std::string_view window_lab
     if (is_event(parsed) == events_wanted) events.push_back(std::move(parsed));
   }
   return events;
+}
+
+std::size_t Platform::frame_deliveries(std::string_view window_label,
+                                       std::string_view frame_url) const {
+  std::shared_ptr<State::Frame> frame;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->frames.find({std::string(window_label), std::string(frame_url)});
+    if (it == state_->frames.end()) return 0;
+    frame = it->second;
+  }
+  std::lock_guard lock(frame->mutex);
+  return frame->deliveries;
 }
 
 LocalResponse Platform::fetch_local(std::string_view path) {

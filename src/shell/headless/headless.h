@@ -186,6 +186,8 @@ class Platform {
   // The replies the frame has received so far, answers that came late included.
   std::vector<nlohmann::json> frame_replies(std::string_view window_label,
                                             std::string_view frame_url) const;
+  // How many times the host has sent the frame something: each batch counts once.
+  std::size_t frame_deliveries(std::string_view window_label, std::string_view frame_url) const;
   // A request under the local origin, as the engine makes it for a page there.
   LocalResponse fetch_local(std::string_view path);
 

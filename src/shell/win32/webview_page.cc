@@ -227,7 +227,7 @@ class TopFrame final : public bridge::FrameChannel {
   // No `document`: a document the view no longer shows.
   TopFrame(std::weak_ptr<State> state, std::optional<std::uint64_t> document)
       : state_(std::move(state)), document_(document) {}
-  void send(std::string message) override {
+  void transmit(std::string message) override {
     auto state = state_.lock();
     if (!state || !state->view || !current_in(*state)) return;
     if (state->navigations.empty()) {

@@ -57,13 +57,15 @@ constexpr std::string_view kCoreScript = R"JS((() => {
     return btoa(text);
   };
 
-  // The first call of a turn of the event loop goes out at once; calls made after it in the
-  // same turn wait for its end and go out together, as one batch (or a few, within these
-  // bounds). A lone call, or each call of a sequence that awaits every answer, is sent as
-  // soon as it is made; a page that starts many at once pays one delivery, not one each.
+  // The first call made while the page's script runs goes out at once; calls made after it
+  // before that script ends (at the next microtask) go out together then, as one batch (or a
+  // few, within these bounds). A lone call, or each call of a sequence that awaits every
+  // answer, is sent as soon as it is made; a page that starts many at once pays one delivery,
+  // not one each.
   const BATCH_CALLS = @BATCH_CALLS@;
   const BATCH_TEXT = 1048576;
-  let turnOpen = false;
+  const atScriptEnd = queueMicrotask.bind(globalThis);
+  let collecting = false;
   let queued = [];
   let queuedText = 0;
   // A transport answers a call it could not make with the reason, at once.
@@ -90,14 +92,14 @@ constexpr std::string_view kCoreScript = R"JS((() => {
     else if (batch.length > 1)
       transmit("[" + batch.map((c) => c.text).join(",") + "]", batch.map((c) => c.id));
   };
-  const endTurn = () => {
-    turnOpen = false;
+  const endCollecting = () => {
+    collecting = false;
     flush();
   };
   const send = (id, text) => {
-    if (!turnOpen) {
-      turnOpen = true;
-      queueMicrotask(endTurn);
+    if (!collecting) {
+      collecting = true;
+      atScriptEnd(endCollecting);
       transmit(text, [id]);
       return;
     }

@@ -1,6 +1,6 @@
 // The host bridge's cost per call: a greet round trip (page message in, reply out) through the
 // runtime on the headless platform, beside the raw message round trip of the engine side alone
-// (encoding and decoding without the host), and the access check by itself.
+// (encoding and decoding without the host), a batch of calls, and the access check by itself.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -71,6 +71,24 @@ void BM_PermittedOperationRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PermittedOperationRoundTrip);
+
+// A burst as the bridge script sends it: 1,000 greets in one batch, answered in one delivery.
+// Items are calls, so the figure compares with BM_GreetRoundTrip's.
+void BM_GreetBatchRoundTrip(benchmark::State& state) {
+  Application application;
+  std::string batch = "[";
+  for (int id = 1; id <= 1000; ++id) {
+    if (id > 1) batch += ',';
+    batch += R"({"id":)" + std::to_string(id) + R"(,"cmd":"greet","args":{"name":"player"}})";
+  }
+  batch += ']';
+  for (auto _ : state) {
+    auto reply = application.platform.post_message("main", "https://play.example.com/", batch);
+    benchmark::DoNotOptimize(reply);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_GreetBatchRoundTrip);
 
 // The message work alone: decode the page's text, encode the reply.
 void BM_RawMessageRoundTrip(benchmark::State& state) {

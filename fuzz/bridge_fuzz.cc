@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf8.h"
 #include "client/permission_table.h"
@@ -219,6 +220,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       image_host().post(
           json{{"id", 2}, {"cmd", "image|from_path"}, {"args", {{"path", text}}}}.dump());
     }
+  }
+  if (bridge::is_batch(text)) {
+    const std::vector<std::string_view> calls =
+        bridge::split_batch(text, bridge::kMaxBatchCalls + 1);
+    bool images_only = !calls.empty();
+    for (std::string_view call : calls) {
+      // Each call is a piece of the batch's own text.
+      if (!call.empty() &&
+          (call.data() < text.data() || call.data() + call.size() > text.data() + size)) {
+        std::abort();
+      }
+      const bridge::Decoded one = bridge::decode_message(call);
+      if (one.message && !is_image_operation(one.message->cmd)) images_only = false;
+    }
+    // Batches of image calls (and of calls that cannot be decoded) run on the application that
+    // keeps its images; any other call could change the window that the next inputs need.
+    if (images_only) image_host().post(std::string(text));
+    return 0;
   }
   const bridge::Decoded decoded = bridge::decode_message(text);
   if (!decoded.message) {

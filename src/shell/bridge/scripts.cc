@@ -64,11 +64,15 @@ constexpr std::string_view kCoreScript = R"JS((() => {
   // not one each.
   const BATCH_CALLS = @BATCH_CALLS@;
   const BATCH_TEXT = 1048576;
-  const atScriptEnd = queueMicrotask.bind(globalThis);
+  // Called without a `this`, so that it stays this document's own even when a page keeps the
+  // function after its frame has moved on to another origin's document.
+  const atScriptEnd = queueMicrotask;
   let collecting = false;
   let queued = [];
   let queuedText = 0;
-  // A transport answers a call it could not make with the reason, at once.
+  // A transport answers a call it could not make with the reason, at once. A document that
+  // is no longer shown may never reach the end of its script again: after a refusal the next
+  // call goes at once too, and is answered at once.
   const transmit = (text, ids) => {
     let refused;
     try {
@@ -77,6 +81,7 @@ constexpr std::string_view kCoreScript = R"JS((() => {
       refused = String(e);
     }
     if (!refused) return;
+    collecting = false;
     for (const id of ids) {
       const call = pending.get(id);
       if (!call) continue;
@@ -98,8 +103,12 @@ constexpr std::string_view kCoreScript = R"JS((() => {
   };
   const send = (id, text) => {
     if (!collecting) {
-      collecting = true;
-      atScriptEnd(endCollecting);
+      try {
+        atScriptEnd(endCollecting);
+        collecting = true;
+      } catch (_) {
+        // No end of script to wait for: every call goes alone.
+      }
       transmit(text, [id]);
       return;
     }

@@ -8,12 +8,16 @@ namespace velkaris::shell::bridge {
 
 using Json = nlohmann::json;
 
-int nesting_depth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
+namespace {
+
+// Calls `visit(c, i)` for each character of JSON text outside its strings (quotes included),
+// until `visit` returns false.
+template <class Visit>
+void visit_outside_strings(std::string_view text, Visit visit) {
   bool in_string = false;
   bool escaped = false;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (in_string) {
       if (escaped) {
         escaped = false;
@@ -24,15 +28,25 @@ int nesting_depth(std::string_view text, int limit) {
       }
       continue;
     }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
+    if (c == '"') in_string = true;
+    if (!visit(c, i)) return;
+  }
+}
+
+}  // namespace
+
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  visit_outside_strings(text, [&](char c, std::size_t) {
+    if (c == '[' || c == '{') {
       if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
+      if (deepest > limit) return false;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
-  }
+    return true;
+  });
   return deepest;
 }
 
@@ -142,24 +156,9 @@ std::vector<std::string_view> split_batch(std::string_view text, std::size_t lim
   // Commas outside strings at the array's own level end elements; what is inside them, well
   // formed or not, is each element's own decoding's to judge.
   int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < body.size() && elements.size() < limit; ++i) {
-    const char c = body[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
+  visit_outside_strings(body, [&](char c, std::size_t i) {
+    if (c == '[' || c == '{') {
       ++depth;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
@@ -167,7 +166,8 @@ std::vector<std::string_view> split_batch(std::string_view text, std::size_t lim
       elements.push_back(trimmed(body.substr(start, i - start)));
       start = i + 1;
     }
-  }
+    return elements.size() < limit;
+  });
   if (elements.size() < limit) elements.push_back(trimmed(body.substr(start)));
   return elements;
 }

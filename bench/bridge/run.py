@@ -293,15 +293,18 @@ def summarise(results, settings):
             return statistics.median(r["memory"]["settled"][process] -
                                      r["memory"]["before"][process] for r in runs)
 
-        def cpu_us(first, last, process, calls):
+        def per_call(first, last, process, calls, scale):
             return statistics.median((r["memory"][last][process] -
-                                      r["memory"][first][process]) * 1e6 / calls for r in runs)
+                                      r["memory"][first][process]) * scale / calls for r in runs)
+
+        phases = (("sequential", "start", "sequential"), ("burst", "before", "after"))
 
         table[kind] = {
-            "cpu": {(phase, process): cpu_us(first, last, process, settings[phase])
-                    for phase, first, last in (("sequential", "start", "sequential"),
-                                               ("burst", "before", "after"))
-                    for process in ("ui_cpu", "web_cpu", "ui_switches", "web_switches")},
+            "cpu": {(phase, process): per_call(first, last, process, settings[phase], 1e6)
+                    for phase, first, last in phases for process in ("ui_cpu", "web_cpu")},
+            "switches": {(phase, process): per_call(first, last, process, settings[phase], 1)
+                         for phase, first, last in phases
+                         for process in ("ui_switches", "web_switches")},
             "sequential_us": sequential_us,
             "sequential_range": (min(typical), max(typical)),
             "sequential_all_us": statistics.median(r["sequential_ms"] * 1000 /
@@ -316,6 +319,19 @@ def summarise(results, settings):
             "web_processes": max(r["memory"]["before"]["web_processes"] for r in runs),
         }
     return table
+
+
+def print_per_call(table, names, title, field, processes, decimals):
+    """One table of a per-call figure: each program's UI and web process, sequential and burst."""
+    ui, web = processes
+    print(f"\n{title}:\n")
+    print("| program          | sequential: UI | web   | burst: UI | web   |")
+    print("|------------------|---------------:|------:|----------:|------:|")
+    for kind in KINDS:
+        v = table[kind][field]
+        print(f"| {names[kind]:16s} | {v['sequential', ui]:14.{decimals}f} "
+              f"| {v['sequential', web]:5.{decimals}f} | {v['burst', ui]:9.{decimals}f} "
+              f"| {v['burst', web]:5.{decimals}f} |")
 
 
 def print_report(table, settings, rounds):
@@ -346,25 +362,12 @@ def print_report(table, settings, rounds):
               f"| {t['burst_us']:13.1f} "
               f"| {t['burst_rate']:13.0f} | {rlow:6.0f}–{rhigh:<6.0f} | {web:23s} | {ui:23s} "
               f"| {t['growth']:+11.1f} |")
-    print("\nCPU time per call (µs of user + system time, counted in 10 ms ticks; less "
-          "disturbed by other load on the machine than the wall-clock times):\n")
-    print("| program          | sequential: UI | web   | burst: UI | web   |")
-    print("|------------------|---------------:|------:|----------:|------:|")
-    for kind in KINDS:
-        cpu = table[kind]["cpu"]
-        print(f"| {names[kind]:16s} | {cpu['sequential', 'ui_cpu']:14.1f} "
-              f"| {cpu['sequential', 'web_cpu']:5.1f} | {cpu['burst', 'ui_cpu']:9.1f} "
-              f"| {cpu['burst', 'web_cpu']:5.1f} |")
-    print("\nContext switches per call (all threads; in a sequential call each one is a thread "
-          "waking up on the round trip's path):\n")
-    print("| program          | sequential: UI | web   | burst: UI | web   |")
-    print("|------------------|---------------:|------:|----------:|------:|")
-    for kind in KINDS:
-        cpu = table[kind]["cpu"]
-        print(f"| {names[kind]:16s} | {cpu['sequential', 'ui_switches'] / 1e6:14.2f} "
-              f"| {cpu['sequential', 'web_switches'] / 1e6:5.2f} "
-              f"| {cpu['burst', 'ui_switches'] / 1e6:9.2f} "
-              f"| {cpu['burst', 'web_switches'] / 1e6:5.2f} |")
+    print_per_call(table, names, "CPU time per call (µs of user + system time, counted in 10 ms "
+                   "ticks; less disturbed by other load on the machine than the wall-clock times)",
+                   "cpu", ("ui_cpu", "web_cpu"), 1)
+    print_per_call(table, names, "Context switches per call (all threads; in a sequential call "
+                   "each one is a thread waking up on the round trip's path)",
+                   "switches", ("ui_switches", "web_switches"), 2)
     if table["greet"]["web_processes"] > 1 or table["string"]["web_processes"] > 1:
         print("\n(web RSS sums every web process of the program)")
 

@@ -1,18 +1,29 @@
 #include "shell/gtk/page_bridge.h"
 
+#include <gio/gunixfdlist.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "shell/bridge/local_origin.h"
+#include "shell/gtk/message_socket.h"
+#include "shell/gtk/page_channel.h"
 #include "shell/gtk/webext_location.h"
 #include "url/url.h"
 
 namespace velkaris::shell::gtk {
 
+struct PageBridge::Link {
+  std::unique_ptr<MessageSocket> socket;
+};
+
 class PageBridge::Frame final : public bridge::FrameChannel {
  public:
   Frame(WebKitWebView* view, std::weak_ptr<const CurrentDocuments> current, guint64 id,
-        guint64 document)
-      : current_(std::move(current)), id_(id), document_(document) {
+        guint64 document, Route route)
+      : current_(std::move(current)), id_(id), document_(document), route_(std::move(route)) {
     g_set_weak_pointer(&view_, view);
   }
   ~Frame() override { g_clear_weak_pointer(&view_); }
@@ -20,22 +31,34 @@ class PageBridge::Frame final : public bridge::FrameChannel {
   void transmit(std::string message) override {
     if (view_ == nullptr || !current()) return;
     GVariant* parameters = g_variant_new("(tts)", id_, document_, message.c_str());
-    webkit_web_view_send_message_to_page(
-        view_, webkit_user_message_new("velkaris-deliver", parameters), nullptr, nullptr, nullptr);
+    if (route_.id == nullptr) {
+      webkit_web_view_send_message_to_page(
+          view_,
+          webkit_user_message_new(page_channel::user_message_name(page_channel::kDeliver),
+                                  parameters),
+          nullptr, nullptr, nullptr);
+    } else if (auto link = route_.link.lock()) {
+      link->socket->send(page_channel::kDeliver, parameters);
+    } else {
+      g_variant_unref(g_variant_ref_sink(parameters));
+    }
   }
   bool current() const override {
     auto documents = current_.lock();
     if (!documents) return false;
     auto found = documents->find(id_);
-    return found != documents->end() && found->second == document_;
+    return found != documents->end() && found->second.document == document_ &&
+           found->second.via == route_.id;
   }
   guint64 document() const { return document_; }
+  const Link* via() const { return route_.id; }
 
  private:
   WebKitWebView* view_ = nullptr;
   std::weak_ptr<const CurrentDocuments> current_;
   guint64 id_;
   guint64 document_;
+  Route route_;
 };
 
 PageBridge::PageBridge(WebKitWebView* view, std::string label, EventSink& sink)
@@ -55,35 +78,90 @@ void PageBridge::forget_frames() {
 gboolean PageBridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<PageBridge*>(data);
   const char* name = webkit_user_message_get_name(message);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (g_strcmp0(name, "velkaris-document") == 0) {
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tt)"))) {
-      guint64 frame_id = 0;
-      guint64 document = 0;
-      g_variant_get(parameters, "(tt)", &frame_id, &document);
-      self->on_document(frame_id, document);
-    }
+  if (g_strcmp0(name, page_channel::kRequest) == 0) {
+    self->on_channel_request(message);
     return TRUE;
   }
-  if (g_strcmp0(name, "velkaris-call") == 0) {
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ttsbs)"))) {
-      self->on_call(parameters);
+  for (char kind : {page_channel::kDocument, page_channel::kCall}) {
+    if (g_strcmp0(name, page_channel::user_message_name(kind)) != 0) continue;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr &&
+        g_variant_is_of_type(parameters, page_channel::view_receives(kind))) {
+      self->on_link_message(Route{}, kind, parameters);
     }
     return TRUE;
   }
   return FALSE;
 }
 
-void PageBridge::on_document(guint64 frame_id, guint64 document) {
+void PageBridge::on_channel_request(WebKitUserMessage* request) {
+  // Sockets whose page has gone are dropped here rather than when they close: that happens
+  // inside the socket's own callback.
+  std::erase_if(links_, [](const auto& link) { return !link->socket->is_open(); });
+  int ends[2];
+  GUnixFDList* handed = nullptr;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) == 0) {
+    handed = g_unix_fd_list_new();
+    const bool added = g_unix_fd_list_append(handed, ends[1], nullptr) == 0;
+    close(ends[1]);
+    if (added) {
+      auto link = std::make_shared<Link>();
+      Route route{link, link.get()};
+      link->socket = std::make_unique<MessageSocket>(
+          ends[0], page_channel::view_receives,
+          [this, route](char kind, GVariant* body) { on_link_message(route, kind, body); },
+          [this, id = link.get()] { on_link_closed(id); });
+      links_.push_back(std::move(link));
+    } else {
+      close(ends[0]);
+      g_clear_object(&handed);
+    }
+  }
+  // Without a socket in the reply the page keeps to user messages.
+  webkit_user_message_send_reply(
+      request, handed != nullptr
+                   ? webkit_user_message_new_with_fd_list(page_channel::kRequest, nullptr, handed)
+                   : webkit_user_message_new(page_channel::kRequest, nullptr));
+  if (handed != nullptr) g_object_unref(handed);
+}
+
+void PageBridge::on_link_message(const Route& route, char kind, GVariant* body) {
+  if (kind == page_channel::kDocument) {
+    guint64 frame_id = 0;
+    guint64 document = 0;
+    g_variant_get(body, "(tt)", &frame_id, &document);
+    on_document(frame_id, document, route.id);
+  } else if (kind == page_channel::kCall) {
+    on_call(body, route);
+  }
+}
+
+void PageBridge::on_link_closed(const Link* link) {
+  // The page, or its whole web process, has gone: so have the documents it announced.
+  for (auto it = current_->begin(); it != current_->end();) {
+    if (it->second.via == link) {
+      channels_.erase(it->first);
+      it = current_->erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PageBridge::on_document(guint64 frame_id, guint64 document, const Link* via) {
+  auto found = current_->find(frame_id);
+  // A page may only speak for the frames it announced itself: another web process's page
+  // that once showed this frame says nothing of what it shows now.
+  if (found != current_->end() && found->second.via != via && document == 0) return;
   channels_.erase(frame_id);
   if (document == 0) {
     current_->erase(frame_id);
   } else {
-    (*current_)[frame_id] = document;
+    (*current_)[frame_id] = Announced{document, via};
   }
 }
 
-void PageBridge::on_call(GVariant* parameters) {
+void PageBridge::on_call(GVariant* parameters, const Route& route) {
   guint64 frame_id = 0;
   guint64 document = 0;
   const char* url = nullptr;
@@ -91,8 +169,8 @@ void PageBridge::on_call(GVariant* parameters) {
   const char* text = nullptr;
   g_variant_get(parameters, "(tt&sb&s)", &frame_id, &document, &url, &opaque, &text);
   std::shared_ptr<Frame>& channel = channels_[frame_id];
-  if (!channel || channel->document() != document) {
-    channel = std::make_shared<Frame>(view_, current_, frame_id, document);
+  if (!channel || channel->document() != document || channel->via() != route.id) {
+    channel = std::make_shared<Frame>(view_, current_, frame_id, document, route);
   }
   // A document the web process has not announced as its frame's current one gets nothing;
   // the host sees that through the channel and refuses the call.

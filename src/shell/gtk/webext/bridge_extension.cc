@@ -16,22 +16,146 @@
 // is under way the frame already reports the address it is heading for, yet the page that
 // calls is still the old one.
 //
-// Messages (WebKitUserMessage):
-//   page -> view "velkaris-document" (frame id, document)   a frame shows a new document;
-//                                                             document 0: the frame has gone
-//   page -> view "velkaris-call"     (frame id, document, document URL, opaque origin, text)
-//   view -> page "velkaris-deliver"  (frame id, document, message text)
+// Messages:
+//   page -> view  document (frame id, document)   a frame shows a new document;
+//                                                 document 0: the frame has gone
+//   page -> view  call     (frame id, document, document URL, opaque origin, text)
+//   view -> page  deliver  (frame id, document, message text)
 // Document numbers are unique across the application's web processes. What is sent to a
 // document that is no longer its frame's current one is dropped.
+//
+// They travel over a socket of the page's own (message_socket.h), which the view hands over
+// when the page asks for it ("velkaris-channel") as the page is made; until the answer comes
+// they wait, in order. Where the view gives none, they go as WebKit's user messages
+// ("velkaris-document", "velkaris-call", "velkaris-deliver") instead.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/gtk/message_socket.h"
+#include "shell/gtk/page_channel.h"
 
 namespace {
+
+using velkaris::shell::gtk::MessageSocket;
+namespace channel = velkaris::shell::gtk::page_channel;
+
+void deliver(guint64 frame_id, guint64 document, const char* text);
+
+// How one page reaches its view.
+struct PageLink {
+  enum class Route { kWaiting, kSocket, kUserMessages };
+  WebKitWebPage* page = nullptr;  // the page object itself, never dereferenced once it has gone
+  Route route = Route::kWaiting;
+  std::unique_ptr<MessageSocket> socket;
+  std::vector<std::pair<char, GVariant*>> waiting;  // owned references
+};
+
+// Pages by id. The web process runs this on its main thread only.
+std::map<guint64, PageLink>& links() {
+  static std::map<guint64, PageLink> map;
+  return map;
+}
+
+void post_as_user_message(WebKitWebPage* page, char kind, GVariant* body) {
+  const char* name = channel::user_message_name(kind);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, body), nullptr, nullptr,
+                                       nullptr);
+}
+
+void post(WebKitWebPage* page, char kind, GVariant* body) {
+  auto found = links().find(webkit_web_page_get_id(page));
+  if (found == links().end() || found->second.route == PageLink::Route::kUserMessages) {
+    post_as_user_message(page, kind, body);
+    return;
+  }
+  PageLink& link = found->second;
+  if (link.route == PageLink::Route::kWaiting) {
+    link.waiting.emplace_back(kind, g_variant_ref_sink(body));
+    return;
+  }
+  link.socket->send(kind, body);
+}
+
+// The view's end of the channel has closed (it has no use for this page any more); anything
+// the page still sends goes the way WebKit takes it, which drops what no view listens to.
+void on_channel_closed(guint64 page_id) {
+  auto found = links().find(page_id);
+  if (found == links().end()) return;
+  found->second.route = PageLink::Route::kUserMessages;
+  // Not here: the socket is still running this callback.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto again = links().find(GPOINTER_TO_SIZE(data));
+        if (again != links().end() && again->second.route == PageLink::Route::kUserMessages) {
+          again->second.socket.reset();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      GSIZE_TO_POINTER(page_id), nullptr);
+}
+
+void on_channel_message(char kind, GVariant* body) {
+  if (kind != channel::kDeliver) return;
+  guint64 frame_id = 0;
+  guint64 document = 0;
+  const char* text = nullptr;
+  g_variant_get(body, "(tt&s)", &frame_id, &document, &text);
+  deliver(frame_id, document, text);
+}
+
+int take_socket(WebKitUserMessage* reply) {
+  GUnixFDList* fds = reply != nullptr ? webkit_user_message_get_fd_list(reply) : nullptr;
+  if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return -1;
+  const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return -1;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+void on_channel_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  const guint64 page_id = GPOINTER_TO_SIZE(data);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  const int fd = take_socket(reply);
+  if (reply != nullptr) g_object_unref(reply);
+  auto found = links().find(page_id);
+  if (found == links().end() || found->second.page != static_cast<gpointer>(source)) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  PageLink& link = found->second;
+  if (fd >= 0) {
+    link.socket = std::make_unique<MessageSocket>(fd, channel::page_receives, on_channel_message,
+                                                  [page_id] { on_channel_closed(page_id); });
+    link.route = PageLink::Route::kSocket;
+  } else {
+    link.route = PageLink::Route::kUserMessages;
+  }
+  auto waiting = std::move(link.waiting);
+  for (auto& [kind, body] : waiting) {
+    post(WEBKIT_WEB_PAGE(source), kind, body);
+    g_variant_unref(body);
+  }
+}
+
+void page_gone(gpointer data, GObject* page) {
+  auto found = links().find(GPOINTER_TO_SIZE(data));
+  if (found == links().end() || found->second.page != static_cast<gpointer>(page)) return;
+  for (auto& [kind, body] : found->second.waiting) g_variant_unref(body);
+  links().erase(found);
+}
 
 struct Document {
   guint64 number = 0;
@@ -87,9 +211,7 @@ void forget_document(Document& document) {
 
 void announce(WebKitWebPage* page, guint64 frame_id, guint64 document) {
   if (page == nullptr) return;
-  WebKitUserMessage* message =
-      webkit_user_message_new("velkaris-document", g_variant_new("(tt)", frame_id, document));
-  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  post(page, channel::kDocument, g_variant_new("(tt)", frame_id, document));
 }
 
 // The document the target was made for, if it is still its frame's current one.
@@ -145,8 +267,7 @@ gchar* send(const char* text, gpointer data) {
       g_variant_new("(ttsbs)", target->frame_id, target->document, std::string(url).c_str(), opaque,
                     text != nullptr ? text : "");
   g_free(description);
-  WebKitUserMessage* message = webkit_user_message_new("velkaris-call", parameters);
-  webkit_web_page_send_message_to_view(document->page, message, nullptr, nullptr, nullptr);
+  post(document->page, channel::kCall, parameters);
   return nullptr;
 }
 
@@ -217,31 +338,40 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
-gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "velkaris-deliver") != 0) return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tts)"))) {
-    return TRUE;
-  }
-  guint64 frame_id = 0;
-  guint64 document = 0;
-  const char* text = nullptr;
-  g_variant_get(parameters, "(tt&s)", &frame_id, &document, &text);
+void deliver(guint64 frame_id, guint64 document, const char* text) {
   auto found = documents().find(frame_id);
   if (found == documents().end() || found->second.number != document ||
       found->second.receiver == nullptr) {
-    return TRUE;
+    return;
   }
   // The callback may run script that replaces this very document: hold it for the call.
   JSCValue* receiver = JSC_VALUE(g_object_ref(found->second.receiver));
   JSCValue* result = jsc_value_function_call(receiver, G_TYPE_STRING, text, G_TYPE_NONE);
   if (result != nullptr) g_object_unref(result);
   g_object_unref(receiver);
+}
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, channel::user_message_name(channel::kDeliver)) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters != nullptr &&
+      g_variant_is_of_type(parameters, channel::page_receives(channel::kDeliver))) {
+    on_channel_message(channel::kDeliver, parameters);
+  }
   return TRUE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+  const guint64 page_id = webkit_web_page_get_id(page);
+  PageLink& link = links()[page_id];
+  for (auto& [kind, body] : link.waiting) g_variant_unref(body);
+  link = PageLink{};
+  link.page = page;
+  g_object_weak_ref(G_OBJECT(page), page_gone, GSIZE_TO_POINTER(page_id));
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(channel::kRequest, nullptr),
+                                       nullptr, on_channel_reply, GSIZE_TO_POINTER(page_id));
 }
 
 }  // namespace

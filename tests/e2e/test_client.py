@@ -822,6 +822,30 @@ class NavigateAwayToTheLocalPageTest(NavigateAwayTest):
         self.check_navigation(LOCAL, local_page_shown)
 
 
+class BackForwardTest(BridgeTest):
+    """The site's page, left for another site's page and gone back to, calls with its own
+    rights again; the other site's page in between has none."""
+    scenario = f"{T}back_forward.html?away=" + urllib.parse.quote(f"{FOREIGN}{T}back_forward.html")
+
+    def test_a_page_gone_back_to_calls_with_its_own_rights(self):
+        def visits(phase):
+            return [r for r in self.site.reports(T + "back_forward.html") if r["phase"] == phase]
+        back = wait_for(lambda: visits("back"), timeout=40, what="the page gone back to")[-1]
+        first = visits("first")[-1]
+        away = visits("away")[-1]
+        for visit in (first, back):
+            with self.subTest(phase=visit["phase"], persisted=visit["persisted"]):
+                self.assertEqual(visit["origin"], ORIGIN)
+                self.assertEqual(visit["title"]["ok"], True, visit)
+                self.assertTrue(visit["set_title"]["ok"], visit)
+                self.assertEqual(visit["greet"], {"ok": True, "value": "张三"})
+        self.assertEqual(away["origin"], FOREIGN)
+        self.assertFalse(away["title"]["ok"], away)
+        self.assertFalse(away["set_title"]["ok"], away)
+        self.assertEqual(away["greet"], {"ok": True, "value": "张三"})
+        self.assertEqual(self.desktop.title(self.window), "back-forward back")
+
+
 class SandboxedFrameTest(HostileBridgeTest):
     scenario = f"{T}sandboxed_frames.html"
 

@@ -61,6 +61,11 @@ bool MessageSocket::send(char kind, GVariant* body) {
     return false;
   }
   const gsize size = g_variant_get_size(body);
+  // The peer would take it for a broken channel, and drop everything after it.
+  if (size > kMaxBody) {
+    g_variant_unref(body);
+    return false;
+  }
   const std::size_t at = output_.size();
   output_.resize(at + kHeader + size);
   char* header = output_.data() + at;

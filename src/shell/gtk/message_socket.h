@@ -41,7 +41,8 @@ class MessageSocket {
   MessageSocket(const MessageSocket&) = delete;
   MessageSocket& operator=(const MessageSocket&) = delete;
 
-  // Queues the message (sinking a floating `body`); false once the channel has closed.
+  // Queues the message (sinking a floating `body`); false, sending nothing, once the channel
+  // has closed or for a body over kMaxBody.
   bool send(char kind, GVariant* body);
   bool is_open() const { return fd_ >= 0; }
 

@@ -171,8 +171,11 @@ void MessageSocket::close(bool tell) {
   input_.clear();
   output_.clear();
   output_sent_ = 0;
-  // Last: the owner may destroy this object when it hears of the end.
-  if (tell && on_closed_) on_closed_();
+  // Last, and through a copy: the owner may destroy this object when it hears of the end.
+  if (tell && on_closed_) {
+    const OnClosed told = std::move(on_closed_);
+    told();
+  }
 }
 
 }  // namespace velkaris::shell::gtk

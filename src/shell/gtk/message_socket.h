@@ -34,7 +34,7 @@ class MessageSocket {
 
   // Takes `fd`, a connected stream socket, and watches it on the thread-default main context.
   // `type_of(kind)` gives the body type of each kind the peer may send, or nullptr for a kind
-  // that breaks the channel.
+  // that breaks the channel. Either callback may destroy the channel.
   MessageSocket(int fd, const GVariantType* (*type_of)(char kind), OnMessage on_message,
                 OnClosed on_closed);
   ~MessageSocket();

@@ -95,9 +95,6 @@ gboolean PageBridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpoi
 }
 
 void PageBridge::on_channel_request(WebKitUserMessage* request) {
-  // Sockets whose page has gone are dropped here rather than when they close: that happens
-  // inside the socket's own callback.
-  std::erase_if(links_, [](const auto& link) { return !link->socket->is_open(); });
   int ends[2];
   GUnixFDList* handed = nullptr;
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) == 0) {
@@ -146,6 +143,7 @@ void PageBridge::on_link_closed(const Link* link) {
       ++it;
     }
   }
+  std::erase_if(links_, [link](const auto& held) { return held.get() == link; });
 }
 
 void PageBridge::on_document(guint64 frame_id, guint64 document, const Link* via) {

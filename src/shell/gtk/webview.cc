@@ -55,14 +55,15 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   g_object_unref(context);
   g_object_ref_sink(view_);
   webkit_web_view_set_background_color(view_, &kDarkBackground);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
   // Without developer tools the context menu has no Inspect item and Ctrl+Shift+I does nothing.
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_),
+  webkit_settings_set_enable_developer_extras(settings,
                                               setup.config != nullptr && setup.config->devtools);
   // A document its frame has left is gone for good, bridge and all: the web extension and the
   // host forget it once its frame shows another. A page gone back to (the mouse's back button)
   // is therefore loaded anew rather than shown again from the back/forward cache, where it
   // would come back with a bridge that refuses every call.
-  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // WebKitGTK itself binds no zoom keys or Ctrl+wheel zoom; zoom stays at 1 unless the shell
   // sets it, so zoom_hotkeys=false needs nothing here.
   bridge_ = std::make_unique<PageBridge>(view_, label_, sink_);

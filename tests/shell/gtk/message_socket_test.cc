@@ -147,5 +147,21 @@ TEST_F(MessageSocketTest, AnOwnerThatDestroysTheChannelInsideACallbackStopsTheRe
   EXPECT_EQ(delivered, 1);
 }
 
+TEST_F(MessageSocketTest, AnOwnerMayDestroyTheChannelWhenToldOfItsEnd) {
+  int told = 0;
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends), 0);
+  std::unique_ptr<MessageSocket> doomed;
+  doomed = std::make_unique<MessageSocket>(
+      ends[0], text_kind, [](char, GVariant*) {},
+      [&] {
+        ++told;
+        doomed.reset();
+      });
+  close(ends[1]);
+  run_until([&] { return doomed == nullptr; });
+  EXPECT_EQ(told, 1);
+}
+
 }  // namespace
 }  // namespace velkaris::shell::gtk

@@ -51,13 +51,18 @@ namespace channel = velkaris::shell::gtk::page_channel;
 
 void deliver(guint64 frame_id, guint64 document, const char* text);
 
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using OwnedVariant = std::unique_ptr<GVariant, VariantUnref>;
+
 // How one page reaches its view.
 struct PageLink {
   enum class Route { kWaiting, kSocket, kUserMessages };
   WebKitWebPage* page = nullptr;  // the page object itself, never dereferenced once it has gone
   Route route = Route::kWaiting;
   std::unique_ptr<MessageSocket> socket;
-  std::vector<std::pair<char, GVariant*>> waiting;  // owned references
+  std::vector<std::pair<char, OwnedVariant>> waiting;
 };
 
 // Pages by id. The web process runs this on its main thread only.
@@ -80,7 +85,7 @@ void post(WebKitWebPage* page, char kind, GVariant* body) {
   }
   PageLink& link = found->second;
   if (link.route == PageLink::Route::kWaiting) {
-    link.waiting.emplace_back(kind, g_variant_ref_sink(body));
+    link.waiting.emplace_back(kind, OwnedVariant(g_variant_ref_sink(body)));
     return;
   }
   link.socket->send(kind, body);
@@ -92,17 +97,7 @@ void on_channel_closed(guint64 page_id) {
   auto found = links().find(page_id);
   if (found == links().end()) return;
   found->second.route = PageLink::Route::kUserMessages;
-  // Not here: the socket is still running this callback.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto again = links().find(GPOINTER_TO_SIZE(data));
-        if (again != links().end() && again->second.route == PageLink::Route::kUserMessages) {
-          again->second.socket.reset();
-        }
-        return G_SOURCE_REMOVE;
-      },
-      GSIZE_TO_POINTER(page_id), nullptr);
+  found->second.socket.reset();
 }
 
 void on_channel_message(char kind, GVariant* body) {
@@ -144,16 +139,12 @@ void on_channel_reply(GObject* source, GAsyncResult* result, gpointer data) {
     link.route = PageLink::Route::kUserMessages;
   }
   auto waiting = std::move(link.waiting);
-  for (auto& [kind, body] : waiting) {
-    post(WEBKIT_WEB_PAGE(source), kind, body);
-    g_variant_unref(body);
-  }
+  for (auto& [kind, body] : waiting) post(WEBKIT_WEB_PAGE(source), kind, body.get());
 }
 
 void page_gone(gpointer data, GObject* page) {
   auto found = links().find(GPOINTER_TO_SIZE(data));
   if (found == links().end() || found->second.page != static_cast<gpointer>(page)) return;
-  for (auto& [kind, body] : found->second.waiting) g_variant_unref(body);
   links().erase(found);
 }
 
@@ -366,7 +357,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
   const guint64 page_id = webkit_web_page_get_id(page);
   PageLink& link = links()[page_id];
-  for (auto& [kind, body] : link.waiting) g_variant_unref(body);
   link = PageLink{};
   link.page = page;
   g_object_weak_ref(G_OBJECT(page), page_gone, GSIZE_TO_POINTER(page_id));

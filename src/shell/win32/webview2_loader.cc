@@ -163,9 +163,17 @@ std::wstring WebView2Engine::user_data_folder(const std::wstring& own) const {
   return imposed_.empty() ? own : imposed_;
 }
 
-HRESULT WebView2Engine::create_environment(const std::wstring& own, wv2::Handler* completed) const {
+HRESULT WebView2Engine::create_environment(
+    const std::wstring& own,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const {
   const std::wstring folder = user_data_folder(own);
   const wchar_t* user_data = folder.empty() ? nullptr : folder.c_str();
+  // No options object: the client needs none of them. Its one engine setting, the dark
+  // background, goes through WEBVIEW2_DEFAULT_BACKGROUND_COLOR (see webview_page.cc), which
+  // must be set before the environment exists; and the options' other uses (extra browser
+  // arguments, a language, a channel) are left to the WEBVIEW2_* environment variables and
+  // policies that Microsoft's loader and the runtime read themselves, which an options object
+  // would override.
   if (loader_ != nullptr) return loader_(nullptr, user_data, nullptr, completed);
   return engine_(true, runtime_type_, user_data, nullptr, completed);
 }
@@ -175,14 +183,33 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
   const std::wstring program_folder = folder_of(program);
   const std::wstring program_name = program.substr(program_folder.size());
 
-  if (HMODULE loader = LoadLibraryExW((program_folder + L"WebView2Loader.dll").c_str(), nullptr,
-                                      LOAD_WITH_ALTERED_SEARCH_PATH)) {
+  // Microsoft's loader, by its full path in the program's own folder and nowhere else (never
+  // the current folder or PATH, where another program could have put a DLL of that name); what
+  // it imports comes from that folder or from Windows' own.
+  const std::wstring loader_path = program_folder + L"WebView2Loader.dll";
+  std::string without_loader;
+  if (HMODULE loader =
+          LoadLibraryExW(loader_path.c_str(), nullptr,
+                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     if (auto create = reinterpret_cast<WebView2Engine::LoaderExport>(reinterpret_cast<void*>(
             GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))) {
+      write_standard_error("velkaris: starting the WebView2 engine through Microsoft's loader (" +
+                           narrow(loader_path) + ")\n");
       return WebView2Engine::from_loader(create);
     }
-    // Not a loader after all: find the runtime as if it were not there.
+    without_loader = narrow(loader_path) + " has no CreateCoreWebView2EnvironmentWithOptions";
+  } else if (const DWORD error = GetLastError(); error == ERROR_MOD_NOT_FOUND) {
+    without_loader = "there is no " + narrow(loader_path);
+  } else {
+    without_loader =
+        narrow(loader_path) + " cannot be loaded (error " + std::to_string(error) + ")";
   }
+  write_standard_error("velkaris: " + without_loader +
+                       "; the client looks for the WebView2 runtime itself\n");
+  const auto started_without_loader = [](const std::wstring& engine_folder) {
+    write_standard_error("velkaris: starting the WebView2 engine of the runtime found in " +
+                         narrow(engine_folder) + "\n");
+  };
 
   std::wstring imposed_profile;
   if (auto folder = setting(L"UserDataFolder", L"WEBVIEW2_USER_DATA_FOLDER", program_name)) {
@@ -194,6 +221,7 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
                            program_name)) {
     const std::wstring folder = absolute(*fixed, program_folder);
     if (auto create = load_engine(folder, search)) {
+      started_without_loader(folder);
       return WebView2Engine::from_engine(*create, kFixedVersionRuntime, imposed_profile);
     }
     return failure_of(search,
@@ -220,6 +248,7 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
         continue;
       }
       if (auto create = load_engine(*folder, search)) {
+        started_without_loader(*folder);
         return WebView2Engine::from_engine(*create, kInstalledRuntime, imposed_profile);
       }
     }

@@ -1,9 +1,11 @@
-// Finds the WebView2 engine and the settings it starts with. A WebView2Loader.dll beside the
-// program is used when present; otherwise the client loads the engine itself: a folder that an
-// administrator's policy or the environment names (a fixed-version runtime), or else the newest
-// channel's Evergreen runtime that EdgeUpdate recorded, machine-wide before per-user. Runtimes
-// too old for the client are passed over before anything is created. The engine DLL, once
-// loaded, stays loaded for the life of the process.
+// Finds the WebView2 engine and the settings it starts with. Microsoft's WebView2Loader.dll,
+// which the installer puts beside the program, comes first: it is the entry point Microsoft
+// documents, and it finds the runtime itself (the Evergreen runtime, or what a policy or the
+// WEBVIEW2_* environment variables name). Only where that DLL is missing or refuses to load does
+// the client find the runtime itself, by the same rules: a folder that an administrator's
+// policy or the environment names (a fixed-version runtime), or else the newest channel's
+// Evergreen runtime that EdgeUpdate recorded, machine-wide before per-user, passing over
+// runtimes too old for the client. A DLL once loaded stays loaded for the life of the process.
 #pragma once
 
 #include <windows.h>
@@ -12,20 +14,26 @@
 #include <utility>
 #include <variant>
 
-#include "shell/win32/webview2_api.h"
+#include "shell/win32/webview2.h"
 #include "shell/win32/webview2_runtime_rules.h"
 
 namespace velkaris::shell::win32 {
 
 class WebView2Engine {
  public:
-  using LoaderExport = wv2::CreateEnvironmentWithOptions;
-  using EngineExport = HRESULT(STDAPICALLTYPE*)(bool, int runtime_type, LPCWSTR user_data_folder,
-                                                wv2::Unknown* options, wv2::Handler* completed);
+  using LoaderExport = decltype(&CreateCoreWebView2EnvironmentWithOptions);
+  // The runtime's own entry point (CreateWebViewEnvironmentWithOptionsInternal in
+  // EmbeddedBrowserWebView.dll), which Microsoft's loader calls once it has found a runtime.
+  // Microsoft does not document it: its parameters are those the loader passes, as the Windows
+  // smoke tests measure them (a stand-in runtime records what Microsoft's loader passes it, and
+  // what this fallback passes, and the two must agree).
+  using EngineExport = HRESULT(STDAPICALLTYPE*)(
+      bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
   static WebView2Engine from_loader(LoaderExport create) { return WebView2Engine(create); }
   // `imposed_user_data_folder`: what an administrator's policy or the environment sets in
-  // place of the program's own profile folder (a loader beside the program applies it itself).
+  // place of the program's own profile folder (Microsoft's loader applies it itself).
   static WebView2Engine from_engine(EngineExport create, int runtime_type,
                                     std::wstring imposed_user_data_folder) {
     return WebView2Engine(create, runtime_type, std::move(imposed_user_data_folder));
@@ -36,7 +44,9 @@ class WebView2Engine {
 
   // Starts creating an environment on user_data_folder(own); `completed` gets it, or the
   // failure.
-  HRESULT create_environment(const std::wstring& own, wv2::Handler* completed) const;
+  HRESULT create_environment(
+      const std::wstring& own,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
 
  private:
   explicit WebView2Engine(LoaderExport create) : loader_(create) {}
@@ -49,6 +59,8 @@ class WebView2Engine {
   std::wstring imposed_;
 };
 
+// Says on standard error which way the engine is started: through Microsoft's loader, or
+// through the runtime found by the client (and why the loader was not used).
 std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine();
 
 }  // namespace velkaris::shell::win32

@@ -24,17 +24,13 @@ namespace velkaris::shell::win32 {
 namespace {
 
 // The page's background until its first paint: the game's own dark colour, no white flash.
-constexpr wv2::Color kBackground{255, 0x12, 0x12, 0x16};
+constexpr COREWEBVIEW2_COLOR kBackground{255, 0x12, 0x12, 0x16};
 // Hexadecimal AARRGGBB: the engine's default background for every controller of the process.
 constexpr wchar_t kBackgroundVariable[] = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
 constexpr wchar_t kLocalFilter[] = L"http://velkaris.localhost/*";
 // What may wait for a document while the view navigates away from it (see TopFrame).
 constexpr std::size_t kMaxHeldMessages = 10000;
 constexpr std::size_t kMaxHeldBytes = 128 * 1024 * 1024;
-
-HRESULT hresult_of(void* raw) {
-  return static_cast<HRESULT>(reinterpret_cast<std::uintptr_t>(raw) & 0xffffffffu);
-}
 
 std::string describe(std::string_view what, HRESULT result) {
   char code[16];
@@ -72,9 +68,9 @@ struct State {
   bool devtools = false;
   std::optional<WebView2Engine> engine;
 
-  Ref<wv2::Environment> environment;
-  Ref<wv2::Controller> controller;
-  Ref<wv2::CoreWebView2> view;
+  Ref<ICoreWebView2Environment> environment;
+  Ref<ICoreWebView2Controller> controller;
+  Ref<ICoreWebView2> view;
   std::string pending_url;
 
   // The document the view shows. `document` counts the documents shown (a new one at each
@@ -142,7 +138,7 @@ void finish_creation(State& state) {
 
 std::string source_of(State& state) {
   LPWSTR source = nullptr;
-  if (state.view && SUCCEEDED(state.view->vtbl->get_Source(state.view.get(), &source))) {
+  if (state.view && SUCCEEDED(state.view->get_Source(&source))) {
     std::string url = narrow(take_string(source));
     if (!url.empty()) return url;
   }
@@ -168,7 +164,7 @@ std::string document_key_of(std::string_view address) {
 }
 
 void post_to_page(State& state, const std::string& message) {
-  state.view->vtbl->PostWebMessageAsString(state.view.get(), widen(message).c_str());
+  state.view->PostWebMessageAsString(widen(message).c_str());
 }
 
 // The document the view showed is gone: whatever waited for it is dropped, and its channel with
@@ -254,20 +250,19 @@ class TopFrame final : public bridge::FrameChannel {
   std::optional<std::uint64_t> document_;
 };
 
-using EventFunction = std::function<void(State&, void* args)>;
-
-// Registers a handler of the interface `iid` through `add`, holding the state weakly. The
-// function reads what it needs from the event's arguments (valid only while it runs) and
-// leaves the rest to later().
-template <class Add>
-void on_event(State& state, Add add, const GUID& iid, EventFunction function) {
-  wv2::EventRegistrationToken token{};
-  auto handler =
-      make_handler(iid, [weak = state.self, function = std::move(function)](void*, void* args) {
+// Registers a handler of the interface `Handler` through the view's `add` method, holding the
+// state weakly. The function reads what it needs from the event's arguments (valid only while it
+// runs) and leaves the rest to later().
+template <class Handler, class Args>
+void on_event(State& state, HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*),
+              std::function<void(State&, Args*)> function) {
+  EventRegistrationToken token{};
+  auto handler = make_handler<Handler>(
+      [weak = state.self, function = std::move(function)](ICoreWebView2*, Args* args) {
         if (auto locked = weak.lock(); locked && !locked->closed) function(*locked, args);
         return S_OK;
       });
-  add(state.view.get(), handler.get(), &token);
+  (state.view.get()->*add)(handler.get(), &token);
 }
 
 // The answer to a request for the local origin: its file, or 404 for what the filter let through
@@ -283,7 +278,8 @@ LocalResponse local_answer(State& state, std::string_view address) {
   return state.sink->local_request(path);
 }
 
-void answer_request(State& state, wv2::WebResourceRequestedArgs* args, std::string_view address) {
+void answer_request(State& state, ICoreWebView2WebResourceRequestedEventArgs* args,
+                    std::string_view address) {
   const LocalResponse response = local_answer(state, address);
   if (!state.environment) return;
   IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
@@ -291,35 +287,35 @@ void answer_request(State& state, wv2::WebResourceRequestedArgs* args, std::stri
   const std::wstring reason = reason_phrase(response.status);
   std::wstring headers;
   if (!response.content_type.empty()) headers = L"Content-Type: " + widen(response.content_type);
-  Ref<wv2::WebResourceResponse> answer;
-  if (SUCCEEDED(state.environment->vtbl->CreateWebResourceResponse(
-          state.environment.get(), stream, response.status, reason.c_str(), headers.c_str(),
-          answer.out()))) {
-    args->vtbl->put_Response(args, answer.get());
+  Ref<ICoreWebView2WebResourceResponse> answer;
+  if (SUCCEEDED(state.environment->CreateWebResourceResponse(
+          stream, response.status, reason.c_str(), headers.c_str(), answer.out()))) {
+    args->put_Response(answer.get());
   }
   if (stream != nullptr) stream->Release();
 }
 
 // The engine waits for the answer through a deferral while the loop makes it.
-void serve_local(State& state, wv2::WebResourceRequestedArgs* args) {
-  Ref<wv2::WebResourceRequest> request;
-  if (FAILED(args->vtbl->get_Request(args, request.out())) || !request) return;
+void serve_local(State& state, ICoreWebView2WebResourceRequestedEventArgs* args) {
+  Ref<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.out())) || !request) return;
   LPWSTR raw_uri = nullptr;
-  if (FAILED(request->vtbl->get_Uri(request.get(), &raw_uri))) return;
+  if (FAILED(request->get_Uri(&raw_uri))) return;
   std::string address = narrow(take_string(raw_uri));
-  Ref<wv2::Deferral> deferral;
-  if (FAILED(args->vtbl->GetDeferral(args, deferral.out())) || !deferral) {
+  Ref<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(deferral.out())) || !deferral) {
     answer_request(state, args, address);  // not deferrable: answered at once
     return;
   }
-  auto held = std::make_shared<std::pair<Ref<wv2::WebResourceRequestedArgs>, Ref<wv2::Deferral>>>(
-      Ref<wv2::WebResourceRequestedArgs>::share(args), std::move(deferral));
+  auto held = std::make_shared<
+      std::pair<Ref<ICoreWebView2WebResourceRequestedEventArgs>, Ref<ICoreWebView2Deferral>>>(
+      Ref<ICoreWebView2WebResourceRequestedEventArgs>::share(args), std::move(deferral));
   state.loop->post([weak = state.self, held, address = std::move(address)] {
     // Gone with its window: the request ends unanswered, as it would in a closed view.
     if (auto locked = weak.lock(); locked && !locked->closed) {
       answer_request(*locked, held->first.get(), address);
     }
-    held->second->vtbl->Complete(held->second.get());
+    held->second->Complete();
   });
 }
 
@@ -336,14 +332,14 @@ void recover_renderer(State& state, std::string_view what) {
       CrashRecovery::Action::kReload) {
     write_standard_error("velkaris: the web engine process of " + address + " " +
                          std::string(what) + "; reloading the page\n");
-    state.view->vtbl->Reload(state.view.get());
+    state.view->Reload();
     return;
   }
   write_standard_error("velkaris: the web engine process of " + address + " " + std::string(what) +
                        " again; the page waits for the player\n");
   state.crash_page_shown = false;
   state.crash_page_loading = true;
-  state.view->vtbl->NavigateToString(state.view.get(), widen(crash_page_html(address)).c_str());
+  state.view->NavigateToString(widen(crash_page_html(address)).c_str());
 }
 
 void renderer_lost(State& state, std::string_view what) {
@@ -377,7 +373,7 @@ void engine_lost(State& state) {
   later(state, [address](State& s) {
     write_standard_error("velkaris: the web engine of " + address +
                          " stopped; starting it again\n");
-    if (s.controller) s.controller->vtbl->Close(s.controller.get());
+    if (s.controller) s.controller->Close();
     s.view.reset();
     s.controller.reset();
     s.environment.reset();
@@ -393,7 +389,6 @@ bool reloads_message_page(State& state, std::string_view uri) {
 }
 
 void attach_events(State& state) {
-  auto* vtbl = state.view->vtbl;
   // WebView2 raises NavigationStarting before a top-level navigation to another document can
   // commit (the host may still cancel it then), ContentLoading when the new document begins, and
   // NavigationCompleted for every navigation that started, also for one that never produced a
@@ -401,117 +396,116 @@ void attach_events(State& state) {
   // Same-document navigations raise neither NavigationStarting nor ContentLoading. The
   // bookkeeping of documents happens at once, in the engine's order; what the application does
   // with an event runs later().
-  on_event(state, vtbl->add_NavigationStarting, wv2::kIidNavigationStartingHandler,
-           [](State& s, void* raw) {
-             auto* args = static_cast<wv2::NavigationStartingArgs*>(raw);
-             LPWSTR raw_uri = nullptr;
-             std::string uri;
-             if (SUCCEEDED(args->vtbl->get_Uri(args, &raw_uri))) uri = narrow(take_string(raw_uri));
-             UINT64 id = 0;
-             args->vtbl->get_NavigationId(args, &id);
-             navigation_started(s, id);
-             if (reloads_message_page(s, uri)) {
-               args->vtbl->put_Cancel(args, TRUE);
-               later(s, [](State& page) {
-                 if (page.view) {
-                   page.view->vtbl->Navigate(page.view.get(),
-                                             widen(page.crash_return_address).c_str());
-                 }
-               });
-               return;
-             }
-             s.pending_url = std::move(uri);
-           });
-  on_event(state, vtbl->add_ContentLoading, wv2::kIidContentLoadingHandler,
-           [](State& s, void* raw) {
-             auto* args = static_cast<wv2::ContentLoadingArgs*>(raw);
-             UINT64 id = 0;
-             args->vtbl->get_NavigationId(args, &id);
-             navigation_committed(s, id);
-             const std::string url = source_of(s);
-             replace_document(s, document_key_of(url));
-             s.hang_watch.reset();
-             s.hang_told = false;
-             s.crash_page_shown = std::exchange(s.crash_page_loading, false);
-             later(s, [url](State& page) {
-               page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kStarted});
-             });
-           });
-  on_event(state, vtbl->add_NavigationCompleted, wv2::kIidNavigationCompletedHandler,
-           [](State& s, void* raw) {
-             auto* args = static_cast<wv2::NavigationCompletedArgs*>(raw);
-             UINT64 id = 0;
-             args->vtbl->get_NavigationId(args, &id);
-             navigation_ended(s, id);
-             later(s, [url = source_of(s)](State& page) {
-               page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kFinished});
-             });
-           });
-  on_event(state, vtbl->add_ProcessFailed, wv2::kIidProcessFailedHandler, [](State& s, void* raw) {
-    auto* args = static_cast<wv2::ProcessFailedArgs*>(raw);
-    int kind = -1;
-    args->vtbl->get_ProcessFailedKind(args, &kind);
-    switch (kind) {
-      case wv2::kBrowserProcessExited:
-        engine_lost(s);
-        break;
-      case wv2::kRenderProcessExited:
-        renderer_lost(s, kCrashed);
-        break;
-      case wv2::kRenderProcessUnresponsive:
-        renderer_hung(s);
-        break;
-      default:
-        break;  // frames' renderers, GPU, utilities: the engine starts them again
-    }
-  });
-  on_event(state, vtbl->add_WebMessageReceived, wv2::kIidWebMessageReceivedHandler,
-           [](State& s, void* raw) {
-             auto* args = static_cast<wv2::WebMessageReceivedArgs*>(raw);
-             LPWSTR source = nullptr;
-             LPWSTR message = nullptr;
-             if (FAILED(args->vtbl->get_Source(args, &source))) return;
-             const std::string frame_url = narrow(take_string(source));
-             // Messages that are not text are not bridge calls.
-             if (FAILED(args->vtbl->TryGetWebMessageAsString(args, &message))) return;
-             bridge::BridgeCall call;
-             call.window_label = s.window_label;
-             call.webview_label = s.label;
-             // The sender's address, even while a navigation elsewhere is pending.
-             call.frame_url = frame_url;
-             call.message = narrow(take_string(message));
-             // WebView2 raises this event for the view's top-level document only (frames have
-             // their own), so a sender of another origin than the document shown is one shown
-             // before, whose message arrived late: its channel is never current. Which document
-             // sent it is decided now; the call itself (a dialog, say) runs later.
-             if (!s.document_key.empty() && document_key_of(frame_url) == s.document_key) {
-               if (!s.channel) s.channel = std::make_shared<TopFrame>(s.self, s.document);
-               call.frame = s.channel;
-             } else {
-               call.frame = std::make_shared<TopFrame>(s.self, std::nullopt);
-             }
-             later(s, [call = std::move(call)](State& page) mutable {
-               page.sink->bridge_call(std::move(call));
-             });
-           });
-  on_event(state, vtbl->add_WebResourceRequested, wv2::kIidWebResourceRequestedHandler,
-           [](State& s, void* raw) {
-             serve_local(s, static_cast<wv2::WebResourceRequestedArgs*>(raw));
-           });
+  on_event<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
+      state, &ICoreWebView2::add_NavigationStarting,
+      [](State& s, ICoreWebView2NavigationStartingEventArgs* args) {
+        LPWSTR raw_uri = nullptr;
+        std::string uri;
+        if (SUCCEEDED(args->get_Uri(&raw_uri))) uri = narrow(take_string(raw_uri));
+        UINT64 id = 0;
+        args->get_NavigationId(&id);
+        navigation_started(s, id);
+        if (reloads_message_page(s, uri)) {
+          args->put_Cancel(TRUE);
+          later(s, [](State& page) {
+            if (page.view) {
+              page.view->Navigate(widen(page.crash_return_address).c_str());
+            }
+          });
+          return;
+        }
+        s.pending_url = std::move(uri);
+      });
+  on_event<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2ContentLoadingEventArgs>(
+      state, &ICoreWebView2::add_ContentLoading,
+      [](State& s, ICoreWebView2ContentLoadingEventArgs* args) {
+        UINT64 id = 0;
+        args->get_NavigationId(&id);
+        navigation_committed(s, id);
+        const std::string url = source_of(s);
+        replace_document(s, document_key_of(url));
+        s.hang_watch.reset();
+        s.hang_told = false;
+        s.crash_page_shown = std::exchange(s.crash_page_loading, false);
+        later(s, [url](State& page) {
+          page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kStarted});
+        });
+      });
+  on_event<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+      state, &ICoreWebView2::add_NavigationCompleted,
+      [](State& s, ICoreWebView2NavigationCompletedEventArgs* args) {
+        UINT64 id = 0;
+        args->get_NavigationId(&id);
+        navigation_ended(s, id);
+        later(s, [url = source_of(s)](State& page) {
+          page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kFinished});
+        });
+      });
+  on_event<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
+      state, &ICoreWebView2::add_ProcessFailed,
+      [](State& s, ICoreWebView2ProcessFailedEventArgs* args) {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+        if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+        switch (kind) {
+          case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+            engine_lost(s);
+            break;
+          case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+            renderer_lost(s, kCrashed);
+            break;
+          case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+            renderer_hung(s);
+            break;
+          default:
+            break;  // frames' renderers, GPU, utilities: the engine starts them again
+        }
+      });
+  on_event<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
+      state, &ICoreWebView2::add_WebMessageReceived,
+      [](State& s, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        LPWSTR source = nullptr;
+        LPWSTR message = nullptr;
+        if (FAILED(args->get_Source(&source))) return;
+        const std::string frame_url = narrow(take_string(source));
+        // Messages that are not text are not bridge calls.
+        if (FAILED(args->TryGetWebMessageAsString(&message))) return;
+        bridge::BridgeCall call;
+        call.window_label = s.window_label;
+        call.webview_label = s.label;
+        // The sender's address, even while a navigation elsewhere is pending.
+        call.frame_url = frame_url;
+        call.message = narrow(take_string(message));
+        // WebView2 raises this event for the view's top-level document only (frames have
+        // their own), so a sender of another origin than the document shown is one shown
+        // before, whose message arrived late: its channel is never current. Which document
+        // sent it is decided now; the call itself (a dialog, say) runs later.
+        if (!s.document_key.empty() && document_key_of(frame_url) == s.document_key) {
+          if (!s.channel) s.channel = std::make_shared<TopFrame>(s.self, s.document);
+          call.frame = s.channel;
+        } else {
+          call.frame = std::make_shared<TopFrame>(s.self, std::nullopt);
+        }
+        later(s, [call = std::move(call)](State& page) mutable {
+          page.sink->bridge_call(std::move(call));
+        });
+      });
+  on_event<ICoreWebView2WebResourceRequestedEventHandler,
+           ICoreWebView2WebResourceRequestedEventArgs>(
+      state, &ICoreWebView2::add_WebResourceRequested,
+      [](State& s, ICoreWebView2WebResourceRequestedEventArgs* args) { serve_local(s, args); });
 }
 
-void attach(State& state, wv2::Controller* created) {
-  state.controller = Ref<wv2::Controller>::share(created);
+void attach(State& state, ICoreWebView2Controller* created) {
+  state.controller = Ref<ICoreWebView2Controller>::share(created);
   auto* controller = state.controller.get();
-  if (FAILED(controller->vtbl->get_CoreWebView2(controller, state.view.out())) || !state.view) {
+  if (FAILED(controller->get_CoreWebView2(state.view.out())) || !state.view) {
     state.failure = "the web view has no core object";
     return;
   }
-  wv2::CoreWebView2* view = state.view.get();
+  ICoreWebView2* view = state.view.get();
   {
-    Ref<wv2::CoreWebView2_8> audio;
-    if (FAILED(view->vtbl->QueryInterface(view, wv2::kIidCoreWebView2_8,
-                                          reinterpret_cast<void**>(audio.out())))) {
+    auto audio = Ref<ICoreWebView2_8>::query(view);
+    if (!audio) {
       state.runtime_failure =
           RuntimeFailure{RuntimeFailureKind::kTooOld,
                          0,
@@ -519,38 +513,37 @@ void attach(State& state, wv2::Controller* created) {
                          {}};
       return;
     }
-    if (state.muted.value_or(false)) audio->vtbl->put_IsMuted(audio.get(), TRUE);
+    if (state.muted.value_or(false)) audio->put_IsMuted(TRUE);
   }
-  Ref<wv2::Controller> controller2;
-  if (SUCCEEDED(controller->vtbl->QueryInterface(controller, wv2::kIidController2,
-                                                 reinterpret_cast<void**>(controller2.out())))) {
+  if (auto controller2 = Ref<ICoreWebView2Controller2>::query(controller)) {
     // Already the colour the environment started with (see start()); set again in case an
     // older engine did not read it.
-    controller2->vtbl->put_DefaultBackgroundColor(controller2.get(), kBackground);
+    controller2->put_DefaultBackgroundColor(kBackground);
   }
-  Ref<wv2::Settings> settings;
-  if (SUCCEEDED(view->vtbl->get_Settings(view, settings.out())) && settings) {
+  Ref<ICoreWebView2Settings> settings;
+  if (SUCCEEDED(view->get_Settings(settings.out())) && settings) {
     // Browser accelerator keys (Ctrl+R, which the window's title tells players to press) stay
     // on, as they are by default. Without developer tools F12, Ctrl+Shift+I and the context
     // menu's Inspect item do nothing.
-    settings->vtbl->put_IsZoomControlEnabled(settings.get(), FALSE);
-    settings->vtbl->put_IsWebMessageEnabled(settings.get(), TRUE);
-    settings->vtbl->put_AreDevToolsEnabled(settings.get(), state.devtools ? TRUE : FALSE);
-    settings->vtbl->put_IsStatusBarEnabled(settings.get(), state.devtools ? TRUE : FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_AreDevToolsEnabled(state.devtools ? TRUE : FALSE);
+    settings->put_IsStatusBarEnabled(state.devtools ? TRUE : FALSE);
   }
   RECT client{};
   GetClientRect(state.parent, &client);
-  controller->vtbl->put_Bounds(controller, client);
-  controller->vtbl->put_IsVisible(controller, TRUE);
+  controller->put_Bounds(client);
+  controller->put_IsVisible(TRUE);
 
   attach_events(state);
   // The engine is given a handler even where nothing waits for the answer.
-  auto ignore = make_handler(wv2::kIidAddScriptCompletedHandler, [](void*, void*) { return S_OK; });
+  auto ignore = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      [](HRESULT, LPCWSTR) { return S_OK; });
   for (const std::wstring& script : state.init_scripts) {
-    view->vtbl->AddScriptToExecuteOnDocumentCreated(view, script.c_str(), ignore.get());
+    view->AddScriptToExecuteOnDocumentCreated(script.c_str(), ignore.get());
   }
-  view->vtbl->AddWebResourceRequestedFilter(view, kLocalFilter, wv2::kWebResourceContextAll);
-  view->vtbl->Navigate(view, state.start_url.c_str());
+  view->AddWebResourceRequestedFilter(kLocalFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  view->Navigate(state.start_url.c_str());
 }
 
 // The engine refused to start: the player is told why (see end_for_runtime_failure()).
@@ -571,46 +564,43 @@ void fail_engine(State& state, std::string_view what, HRESULT result) {
 void use_dark_background() {
   if (GetEnvironmentVariableW(kBackgroundVariable, nullptr, 0) != 0) return;
   wchar_t value[16];
-  std::swprintf(value, 16, L"%02X%02X%02X%02X", kBackground.a, kBackground.r, kBackground.g,
-                kBackground.b);
+  std::swprintf(value, 16, L"%02X%02X%02X%02X", kBackground.A, kBackground.R, kBackground.G,
+                kBackground.B);
   SetEnvironmentVariableW(kBackgroundVariable, value);
 }
 
 // Creates the environment and then the controller, asynchronously; finish_creation() when done.
 void start(const std::shared_ptr<State>& state) {
-  auto on_controller =
-      make_handler(wv2::kIidControllerCompletedHandler,
-                   [weak = std::weak_ptr<State>(state)](void* result, void* created) {
-                     auto state = weak.lock();
-                     if (!state) return S_OK;
-                     if (FAILED(hresult_of(result)) &&
-                         classify_engine_failure(static_cast<std::uint32_t>(hresult_of(result))) !=
-                             RuntimeFailureKind::kOther) {
-                       fail_engine(*state, "cannot create the web view", hresult_of(result));
-                       return S_OK;
-                     }
-                     if (FAILED(hresult_of(result)) || created == nullptr) {
-                       state->failure = describe("cannot create the web view", hresult_of(result));
-                     } else {
-                       attach(*state, static_cast<wv2::Controller*>(created));
-                     }
-                     finish_creation(*state);
-                     return S_OK;
-                   });
-  auto on_environment = make_handler(
-      wv2::kIidEnvironmentCompletedHandler,
-      [weak = std::weak_ptr<State>(state), on_controller](void* result, void* created) {
+  auto on_controller = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [weak = std::weak_ptr<State>(state)](HRESULT result, ICoreWebView2Controller* created) {
         auto state = weak.lock();
         if (!state) return S_OK;
-        if (FAILED(hresult_of(result)) || created == nullptr) {
-          fail_engine(
-              *state, "the WebView2 environment cannot be created",
-              created == nullptr && SUCCEEDED(hresult_of(result)) ? E_POINTER : hresult_of(result));
+        if (FAILED(result) && classify_engine_failure(static_cast<std::uint32_t>(result)) !=
+                                  RuntimeFailureKind::kOther) {
+          fail_engine(*state, "cannot create the web view", result);
           return S_OK;
         }
-        state->environment = Ref<wv2::Environment>::share(static_cast<wv2::Environment*>(created));
-        const HRESULT started = state->environment->vtbl->CreateCoreWebView2Controller(
-            state->environment.get(), state->parent, on_controller.get());
+        if (FAILED(result) || created == nullptr) {
+          state->failure = describe("cannot create the web view", result);
+        } else {
+          attach(*state, created);
+        }
+        finish_creation(*state);
+        return S_OK;
+      });
+  auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [weak = std::weak_ptr<State>(state), on_controller](HRESULT result,
+                                                          ICoreWebView2Environment* created) {
+        auto state = weak.lock();
+        if (!state) return S_OK;
+        if (FAILED(result) || created == nullptr) {
+          fail_engine(*state, "the WebView2 environment cannot be created",
+                      created == nullptr && SUCCEEDED(result) ? E_POINTER : result);
+          return S_OK;
+        }
+        state->environment = Ref<ICoreWebView2Environment>::share(created);
+        const HRESULT started =
+            state->environment->CreateCoreWebView2Controller(state->parent, on_controller.get());
         if (FAILED(started)) {
           state->failure = describe("cannot create the web view", started);
           finish_creation(*state);
@@ -625,27 +615,26 @@ void start(const std::shared_ptr<State>& state) {
 
 class NativeAudioImpl final : public NativeAudio {
  public:
-  NativeAudioImpl(wv2::CoreWebView2_8* view, std::optional<bool>* muted)
-      : view_(view), muted_(muted) {}
+  NativeAudioImpl(ICoreWebView2_8* view, std::optional<bool>* muted) : view_(view), muted_(muted) {}
   Result<void> set_muted(bool muted) override {
-    const HRESULT result = view_->vtbl->put_IsMuted(view_, muted ? TRUE : FALSE);
+    const HRESULT result = view_->put_IsMuted(muted ? TRUE : FALSE);
     if (FAILED(result)) return make_error(describe("cannot set IsMuted", result));
     *muted_ = muted;
     return success();
   }
 
  private:
-  wv2::CoreWebView2_8* view_;
+  ICoreWebView2_8* view_;
   std::optional<bool>* muted_;
 };
 
 class NativeCoreViewImpl final : public NativeCoreView {
  public:
-  NativeCoreViewImpl(wv2::CoreWebView2* view, std::optional<bool>* muted)
+  NativeCoreViewImpl(ICoreWebView2* view, std::optional<bool>* muted)
       : view_(view), muted_(muted) {}
   Result<NativeAudio*> audio() override {
-    if (FAILED(view_->vtbl->QueryInterface(view_, wv2::kIidCoreWebView2_8,
-                                           reinterpret_cast<void**>(audio_view_.out())))) {
+    audio_view_ = Ref<ICoreWebView2_8>::query(view_);
+    if (!audio_view_) {
       return make_error("the web view cannot be muted (no ICoreWebView2_8)");
     }
     audio_.emplace(audio_view_.get(), muted_);
@@ -653,18 +642,18 @@ class NativeCoreViewImpl final : public NativeCoreView {
   }
 
  private:
-  wv2::CoreWebView2* view_;
+  ICoreWebView2* view_;
   std::optional<bool>* muted_;
-  Ref<wv2::CoreWebView2_8> audio_view_;
+  Ref<ICoreWebView2_8> audio_view_;
   std::optional<NativeAudioImpl> audio_;
 };
 
 class NativeWebViewImpl final : public NativeWebView {
  public:
-  NativeWebViewImpl(wv2::Controller* controller, std::optional<bool>* muted)
+  NativeWebViewImpl(ICoreWebView2Controller* controller, std::optional<bool>* muted)
       : controller_(controller), muted_(muted) {}
   Result<NativeCoreView*> core_view() override {
-    if (FAILED(controller_->vtbl->get_CoreWebView2(controller_, view_.out())) || !view_) {
+    if (FAILED(controller_->get_CoreWebView2(view_.out())) || !view_) {
       return make_error("the controller has no core web view");
     }
     core_.emplace(view_.get(), muted_);
@@ -672,9 +661,9 @@ class NativeWebViewImpl final : public NativeWebView {
   }
 
  private:
-  wv2::Controller* controller_;
+  ICoreWebView2Controller* controller_;
   std::optional<bool>* muted_;
-  Ref<wv2::CoreWebView2> view_;
+  Ref<ICoreWebView2> view_;
   std::optional<NativeCoreViewImpl> core_;
 };
 
@@ -683,30 +672,29 @@ class WebViewPage final : public Page {
   explicit WebViewPage(std::shared_ptr<State> state) : state_(std::move(state)) {}
   ~WebViewPage() override {
     state_->closed = true;
-    if (state_->controller) state_->controller->vtbl->Close(state_->controller.get());
+    if (state_->controller) state_->controller->Close();
   }
 
   void resize(const RECT& client) override {
     if (state_->controller) {
-      state_->controller->vtbl->put_Bounds(state_->controller.get(), client);
+      state_->controller->put_Bounds(client);
     }
   }
   void moved() override {
     if (state_->controller) {
-      state_->controller->vtbl->NotifyParentWindowPositionChanged(state_->controller.get());
+      state_->controller->NotifyParentWindowPositionChanged();
     }
   }
   void focus() override {
     if (state_->controller) {
-      state_->controller->vtbl->MoveFocus(state_->controller.get(), 0);  // programmatic
+      state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
   }
   Result<void> eval(std::string_view script) override {
     if (!state_->view) return make_error("the web view is not running");
-    auto ignore =
-        make_handler(wv2::kIidExecuteScriptCompletedHandler, [](void*, void*) { return S_OK; });
-    const HRESULT result =
-        state_->view->vtbl->ExecuteScript(state_->view.get(), widen(script).c_str(), ignore.get());
+    auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    const HRESULT result = state_->view->ExecuteScript(widen(script).c_str(), ignore.get());
     if (FAILED(result)) return make_error(describe("cannot run the script", result));
     return success();
   }
@@ -722,7 +710,7 @@ class WebViewPage final : public Page {
   }
   Result<void> toggle_devtools() override {
     if (!state_->view) return make_error("the web view is not running");
-    state_->view->vtbl->OpenDevToolsWindow(state_->view.get());
+    state_->view->OpenDevToolsWindow();
     return success();
   }
 

@@ -1,9 +1,10 @@
-// A stand-in WebView2 runtime for the smoke tests, built as WebView2Loader.dll: just enough of
+// A stand-in WebView2 runtime for the smoke tests, built as a runtime's engine: just enough of
 // the environment, controller, core web view and settings for the client's start, page loads,
 // scripts and mute, each call written to fake-webview2.log in the current folder. Its vtables
-// are declared here independently of the client's (every method by name, in the published
-// declaration order), so a slot the client miscounts calls the wrong method and shows up in
-// the log as "unexpected".
+// are declared here by hand (every method by name, in the published declaration order),
+// independently of Microsoft's WebView2.h that the client compiles against, so that a call the
+// client makes through a slot the two disagree on reaches the wrong method and shows up in the
+// log as "unexpected".
 //
 // Navigations follow WebView2's order: NavigationStarting, then (once the renderer has
 // committed the new document) ContentLoading, then NavigationCompleted; one that makes no
@@ -106,6 +107,9 @@ void after(UINT milliseconds, std::function<void()> work) {
 const GUID kIidUnknown{0, 0, 0, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID kIidMarshal{3, 0, 0, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID kIidAgile{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+// ICoreWebView2Environment: Microsoft's loader asks the environment for it before handing it on.
+const GUID kIidEnvironment{
+    0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
 // The client's handler interfaces.
 const GUID kEnvironmentCompleted{
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
@@ -851,6 +855,7 @@ struct Controller : Object {
 };
 
 struct Environment : Object {
+  Environment() { also = &kIidEnvironment; }
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, Handler* h) {
     log(std::wstring(L"CreateCoreWebView2Controller ") + (IsWindow(parent) ? L"window" : L"none"));
     check_handler(h, kControllerCompleted, L"CreateCoreWebView2Controller");
@@ -906,19 +911,52 @@ std::wstring own_path() {
 
 }  // namespace
 
-// Built as WebView2Loader.dll, for a program that has one beside it.
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR user_data_folder, void*,
-                                             Handler* handler) {
-  log(std::wstring(L"CreateCoreWebView2EnvironmentWithOptions ") +
-      (user_data_folder != nullptr ? user_data_folder : L"(none)"));
-  return create_environment(handler);
+// What an options object the engine is given says of the options the client sets, read through
+// ICoreWebView2EnvironmentOptions and ...Options7 (their first getters), declared here by hand.
+struct OptionsInterface {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_first(void* out) = 0;
+};
+const GUID kIidOptions{0x2fde08a8, 0x1e9a, 0x4766, {0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5}};
+const GUID kIidOptions7{0xc48d539f, 0xe39f, 0x441c, {0xae, 0x68, 0x1f, 0x66, 0xe5, 0x70, 0xbd, 0xc5}};
+
+std::wstring describe_options(IUnknown* options) {
+  if (options == nullptr) return L"(none)";
+  std::wstring text = L"[";
+  OptionsInterface* found = nullptr;
+  if (SUCCEEDED(options->QueryInterface(kIidOptions, reinterpret_cast<void**>(&found)))) {
+    LPWSTR arguments = nullptr;
+    found->get_first(&arguments);  // get_AdditionalBrowserArguments
+    text += L"arguments=" + std::wstring(arguments != nullptr ? arguments : L"(none)");
+    CoTaskMemFree(arguments);
+    found->Release();
+  }
+  found = nullptr;
+  if (SUCCEEDED(options->QueryInterface(kIidOptions7, reinterpret_cast<void**>(&found)))) {
+    int kind = -1;
+    found->get_first(&kind);  // get_ChannelSearchKind
+    text += L" channel_search_kind=" + std::to_wstring(kind);
+    found->Release();
+  }
+  return text + L"]";
 }
 
-// Built as EBWebView\x64\EmbeddedBrowserWebView.dll, the engine of an installed runtime.
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    CreateWebViewEnvironmentWithOptionsInternal(bool, int runtime_type, LPCWSTR user_data_folder,
-                                                void*, Handler* handler) {
+// Built as EBWebView\x64\EmbeddedBrowserWebView.dll, the engine of a runtime laid out where
+// the registry, a policy or the environment says one is: Microsoft's WebView2Loader.dll finds it
+// there and calls this, as it calls a real runtime's engine, and so does the client's own
+// fallback. Every argument is logged as it arrived ("engine entry ..."), so that the smoke
+// tests can hold what the client passes against what Microsoft's loader passes.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+    Handler* handler) {
+  log(std::wstring(L"engine entry: check_running_instance=") +
+      (check_running_instance ? L"true" : L"false") +
+      L" runtime_type=" + std::to_wstring(runtime_type) + L" user_data_folder=" +
+      (user_data_folder != nullptr ? user_data_folder : L"(none)") +
+      L" options=" + describe_options(options) +
+      L" handler=" + (handler != nullptr ? L"given" : L"(none)"));
   log(L"CreateWebViewEnvironmentWithOptionsInternal " + std::to_wstring(runtime_type) + L" " +
       (user_data_folder != nullptr ? user_data_folder : L"(none)") + L" from " + own_path());
   return create_environment(handler);

@@ -12,7 +12,7 @@ script made with an older version, so an upgrade can be seen in the uninstall en
 In order: the earlier release installs silently; a file planted in the profile folder stands for
 the player's cookies; this build installs over it silently (the same folder, the new version,
 the planted file kept); the installed files, Start-menu shortcut and uninstall entry are checked;
-the installed program starts on the stand-in runtime and quits with exit code 0; the silent
+the installed program starts through Microsoft's loader on the stand-in runtime and quits with exit code 0; the silent
 uninstall removes everything but the profile folder. Closes with "N passed, N failed".
 """
 import glob
@@ -123,12 +123,17 @@ def main():
 
     def installed_files():
         names = sorted(os.listdir(install_unix))
-        expected = ["libidn2-0.dll", "third-party-notices.txt", "uninstall.exe", "velkaris.exe"]
+        expected = ["WebView2Loader.dll", "libidn2-0.dll", "third-party-notices.txt",
+                    "uninstall.exe", "velkaris.exe"]
         assert names == expected, names
         assert filecmp_same(os.path.join(install_unix, "velkaris.exe"),
                             os.path.join(build, "src", "client", "velkaris.exe"))
+        # Microsoft's loader, byte for byte as the pinned SDK has it.
+        assert filecmp_same(os.path.join(install_unix, "WebView2Loader.dll"),
+                            os.path.join(build, "src", "client", "WebView2Loader.dll"))
         notices = open(os.path.join(install_unix, "third-party-notices.txt"), "rb").read()
-        for name in (b"PCRE2", b"Brotli", b"libidn2", b"mingw-w64", b"NSIS", b"LESSER GENERAL"):
+        for name in (b"PCRE2", b"Brotli", b"libidn2", b"mingw-w64", b"NSIS", b"LESSER GENERAL",
+                     b"WebView2 loader", b"Copyright (C) Microsoft Corporation"):
             assert name in notices, f"the notices do not name {name.decode()}"
 
     def shortcuts():
@@ -163,14 +168,18 @@ def main():
         # The stand-in runtime logs into the current folder, kept out of the installed one. Its
         # quieter script (one page, no dialogs) leaves the window as it starts.
         cwd = tempfile.mkdtemp(dir=work)
+        errors = os.path.join(cwd, "stderr.txt")
         started = subprocess.Popen(["wine", program], cwd=cwd,
                                    env=dict(env, VELKARIS_FAKE_WEBVIEW2="navigations"),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=open(errors, "wb"))
         try:
             assert wait_for(lambda: find_window("^Velkaris$"), 30), "no window"
             calls = os.path.join(cwd, "fake-webview2.log")
             assert wait_for(lambda: os.path.exists(calls) and
                             "CreateCoreWebView2Controller" in open(calls).read()), "no engine"
+            # Started as installed: through Microsoft's loader beside the program.
+            said = open(errors, encoding="utf-8", errors="replace").read()
+            assert "through Microsoft's loader" in said, said
             # The player signs out: Wine's end of session reaches every window.
             run("wine", "wineboot", "--end-session", check=False)
             code = started.wait(timeout=30)

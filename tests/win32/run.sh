@@ -16,21 +16,22 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DVELKARIS_BACKEND=win32 -DVELKARIS_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" -j "$jobs" velkaris velkaris-smoke installer
 
-# The stand-in loader for the missing-runtime case.
-mkdir -p "$build/stub"
+# A DLL of the loader's name but without its workings, standing for a runtime's engine that lacks
+# the export; and a file of the loader's name that is no DLL at all.
+mkdir -p "$build/stub" "$build/stub/not-a-dll"
 x86_64-w64-mingw32-g++-posix -shared -O2 -static-libgcc -static-libstdc++ \
   -o "$build/stub/WebView2Loader.dll" "$root/tests/win32/stub_webview2_loader.cc"
+echo "not a DLL" >"$build/stub/not-a-dll/WebView2Loader.dll"
 
-# A stand-in WebView2 runtime that logs what the program asks of it.
-mkdir -p "$build/stub/fake"
-x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
-  -o "$build/stub/fake/WebView2Loader.dll" "$root/tests/win32/fake_webview2_loader.cc" -lole32 -luuid
-# The same stand-in as an installed runtime's engine, which the smoke tests lay out where the
-# registry, a policy or the environment says a runtime is.
+# A stand-in WebView2 runtime's engine that logs what the program asks of it. The smoke tests lay
+# it out where the registry, a policy or the environment says a runtime is, where Microsoft's
+# loader (beside the program) or the program's own fallback finds it.
 mkdir -p "$build/stub/engine"
+x86_64-w64-mingw32-windres "$root/tests/win32/fake_engine_version.rc" -O coff \
+  -o "$build/stub/engine/version.o"
 x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
   -o "$build/stub/engine/EmbeddedBrowserWebView.dll" "$root/tests/win32/fake_webview2_loader.cc" \
-  -lole32 -luuid
+  "$build/stub/engine/version.o" -lole32 -luuid
 
 # Helper programs: another program holding F11, Explorer restarting (for the tray icon), and
 # what Windows holds of the game window (style, maximised).
@@ -49,6 +50,18 @@ status=0
   "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1
 /usr/bin/python3 "$root/tests/win32/check_imports.py" "$build/src/client/velkaris.exe" \
   "$build/src/client/libidn2-0.dll" || status=1
+# What players download stays small: the program, stripped, at most 2 MiB (Microsoft's
+# WebView2Loader.dll beside it is not ours and does not count).
+stripped="$(mktemp)"
+x86_64-w64-mingw32-strip -o "$stripped" "$build/src/client/velkaris.exe"
+program_size=$(stat -c %s "$stripped")
+rm -f "$stripped"
+if [ "$program_size" -gt $((2 * 1024 * 1024)) ]; then
+  echo "velkaris.exe is $program_size bytes stripped, over 2 MiB" >&2
+  status=1
+else
+  echo "size of velkaris.exe, stripped: $program_size bytes"
+fi
 
 # A private X server; Wine finds it through DISPLAY.
 display_file="$(mktemp)"
@@ -70,23 +83,26 @@ export DISPLAY=":$(head -n1 "$display_file")"
 cd "$root"
 log="$root/build/win32-tests.log"
 export WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}"
+# Quarantine: tests that fail under Wine for a cause not yet mended, by ctest name, each with
+# that cause. They are left out of this run (and named on every run) until the cause is fixed;
+# the dev and sanitizer stages still run them natively. Empty: every test runs.
+quarantined=()
+exclude=()
+if [ ${#quarantined[@]} -gt 0 ]; then
+  echo "unit tests under Wine: quarantined, not run: ${quarantined[*]}"
+  exclude=(-E "^($(IFS='|'; echo "${quarantined[*]}"))\$")
+fi
 if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
-  if ctest --preset win32-tests -j "$jobs" >>"$log" 2>&1; then
+  if ctest --preset win32-tests -j "$jobs" "${exclude[@]}" >>"$log" 2>&1; then
     echo "unit tests under Wine: $(grep -E 'tests passed' "$log" | tail -n1)"
-  elif ! grep -q 'The following tests FAILED' "$log"; then
-    # Not a failed test: the tests could not even be listed or run.
-    status=1
-    tail -n 40 "$log"
   else
-    # A test that fails here but passes everywhere else (the dev and sanitizer stages run the
-    # same tests natively) is shown with its output, then run once more, to tell a fault of
-    # ours under Windows' runtime from a hiccup of Wine's.
-    grep -E '^[0-9]+% tests passed' "$log" | tail -n 1
+    # A failed test fails the stage: it is shown with its output, never run again until it
+    # passes. A test known to fail under Wine for a cause not yet mended goes on the quarantine
+    # list above, where everyone sees it.
+    status=1
+    grep -E '^[0-9]+% tests passed|The following tests' "$log" | tail -n 2 || true
     grep -A 40 -E '\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 200 || true
-    echo "== the failed tests, run once more:"
-    ctest --preset win32-tests --rerun-failed --output-on-failure 2>&1 | tee -a "$log" | tail -n 80 ||
-      status=1
-    [ "$status" -ne 0 ] || echo "unit tests under Wine: the failed tests passed when run again"
+    tail -n 40 "$log"
   fi
 else
   status=1

@@ -142,8 +142,10 @@ def test(name):
 
 smoke_exe = os.path.join(build, "src/client/velkaris-smoke.exe")
 real_exe = os.path.join(build, "src/client/velkaris.exe")
+# Microsoft's WebView2Loader.dll, which the build puts beside the program as the installer does.
+microsoft_loader = os.path.join(build, "src/client/WebView2Loader.dll")
 stub_loader = os.path.join(build, "stub/WebView2Loader.dll")
-fake_loader = os.path.join(build, "stub/fake/WebView2Loader.dll")
+engine_dll = os.path.join(build, "stub/engine/EmbeddedBrowserWebView.dll")
 game = {}
 
 
@@ -357,15 +359,79 @@ def expect_unusable_runtime(program, message):
         program.stop()
 
 
-@test("no WebView2 runtime: the dialog says so, exit is non-zero")
+@test("Microsoft's loader finds no WebView2 runtime: the dialog says so, exit is non-zero")
 def missing_runtime():
-    expect_unusable_runtime(Program(real_exe, [stub_loader]), "no WebView2 runtime")
+    clear_runtime_registry()
+    program = Program(real_exe, [microsoft_loader])
+    expect_unusable_runtime(program, "no WebView2 runtime")
+    assert "through Microsoft's loader" in program.stderr(), program.stderr()
 
 
 @test("a WebView2 runtime without ICoreWebView2_8: the dialog says it is too old, exit is non-zero")
 def old_runtime():
-    expect_unusable_runtime(Program(real_exe, [fake_loader], {"VELKARIS_FAKE_WEBVIEW2": "old"}),
-                            "too old (ICoreWebView2_8 is missing)")
+    with installed_stand_in():
+        expect_unusable_runtime(
+            Program(real_exe, [microsoft_loader], {"VELKARIS_FAKE_WEBVIEW2": "old"}),
+            "too old (ICoreWebView2_8 is missing)")
+
+
+# Where an installed Evergreen runtime is recorded: EdgeUpdate's client state of its channel,
+# in the 32-bit view of the registry.
+STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+CLIENT_STATE = "Software\\Microsoft\\EdgeUpdate\\ClientState\\"
+POLICIES = "Software\\Policies\\Microsoft\\Edge\\WebView2"
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def runtime_folder(version, engine=engine_dll):
+    """A runtime's folder named by its version, holding `engine` (None: nothing at all)."""
+    folder = os.path.join(work, "runtimes", version)
+    if engine:
+        os.makedirs(os.path.join(folder, "EBWebView", "x64"), exist_ok=True)
+        shutil.copy(engine, os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+    return folder
+
+
+def record_runtime(root, channel, value):
+    run("wine", "reg", "add", f"{root}\\{CLIENT_STATE}{channel}", "/v", "EBWebView", "/d", value,
+        "/f", "/reg:32", timeout=60)
+
+
+def clear_runtime_registry():
+    for root in ("HKLM", "HKCU"):
+        for channel in (STABLE, BETA):
+            run("wine", "reg", "delete", f"{root}\\{CLIENT_STATE}{channel}", "/f", "/reg:32",
+                check=False, timeout=60)
+        run("wine", "reg", "delete", f"{root}\\{POLICIES}", "/f", check=False, timeout=60)
+
+
+def expect_engine_started(program, runtime_type, folder, profile="\\vlks.play.velkaris.com"):
+    """The window shows and the stand-in engine in `folder` got the environment request."""
+    calls = lambda: stand_in_log(program)
+    assert find_window("^Velkaris$", timeout=30), "no window"
+    assert wait_for(lambda: "CreateCoreWebView2Controller window" in calls()), calls()
+    line = next(l for l in calls().splitlines()
+                if l.startswith("CreateWebViewEnvironmentWithOptionsInternal "))
+    expected_dll = windows_path(folder) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
+    assert line.startswith(f"CreateWebViewEnvironmentWithOptionsInternal {runtime_type} "), line
+    assert line.lower().endswith(" from " + expected_dll.lower()), line
+    assert profile.lower() in line.lower(), line
+    assert program.process.poll() is None, program.stderr()
+
+
+def with_clean_registry(function):
+    @functools.wraps(function)
+    def wrapped():
+        clear_runtime_registry()
+        try:
+            function()
+        finally:
+            clear_runtime_registry()
+    return wrapped
 
 
 def stand_in_log(program):
@@ -385,20 +451,34 @@ def delivered(log_text):
 
 
 @contextlib.contextmanager
-def stand_in_client(scenario=None):
-    """velkaris.exe on the stand-in runtime (its loader beside it) playing `scenario` (see
-    fake_webview2_loader.cc). When the block has done its checks, the runtime was asked nothing
-    it did not expect and the tray's quit ends the client with exit code 0."""
-    extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
-    program = Program(real_exe, [fake_loader], extra)
+def installed_stand_in():
+    """The stand-in runtime installed as the Stable channel is, machine-wide, for the block."""
+    clear_runtime_registry()
+    folder = runtime_folder("120.0.2210.91")
+    record_runtime("HKLM", STABLE, windows_path(folder))
     try:
-        yield program
-        assert "unexpected" not in stand_in_log(program), stand_in_log(program)
-        tray_menu_choose(7)
-        code = program.exit_code()
-        assert code == 0, f"exit code {code}"
+        yield folder
     finally:
-        program.stop()
+        clear_runtime_registry()
+
+
+@contextlib.contextmanager
+def stand_in_client(scenario=None):
+    """velkaris.exe as installed (Microsoft's loader beside it) on the stand-in runtime, laid out
+    as an installed runtime, playing `scenario` (see fake_webview2_loader.cc). When the block has
+    done its checks, the runtime was asked nothing it did not expect and the tray's quit ends the
+    client with exit code 0."""
+    extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
+    with installed_stand_in():
+        program = Program(real_exe, [microsoft_loader], extra)
+        try:
+            yield program
+            assert "unexpected" not in stand_in_log(program), stand_in_log(program)
+            tray_menu_choose(7)
+            code = program.exit_code()
+            assert code == 0, f"exit code {code}"
+        finally:
+            program.stop()
 
 
 
@@ -412,8 +492,9 @@ def webview_calls():
         # Both notifications of the start page run the page-load hook.
         assert wait_for(lambda: calls().count(context_menu) == 2), calls()
         text = calls()
-        for expected in ("CreateCoreWebView2EnvironmentWithOptions C:\\users\\",
-                         "\\AppData\\Local\\vlks.play.velkaris.com\n",
+        for expected in ("engine entry: check_running_instance=true runtime_type=0 "
+                         "user_data_folder=C:\\users\\",
+                         "\\AppData\\Local\\vlks.play.velkaris.com options=(none) ",
                          # Dark before the engine's first frame, not only once it is running.
                          "WEBVIEW2_DEFAULT_BACKGROUND_COLOR FF121216\n",
                          "put_IsZoomControlEnabled 0\n", "put_DefaultBackgroundColor ",
@@ -481,7 +562,7 @@ def webview_calls():
         game_page = f"Navigate {ORIGIN}/vlks/game.php?is_client=1&domain=s12\n"
         assert wait_for(lambda: game_page in calls()), calls()
         rebuilt = calls()[calls().index("Close\n"):]
-        assert rebuilt.count("CreateCoreWebView2EnvironmentWithOptions ") == 1, rebuilt
+        assert rebuilt.count("engine entry: ") == 1, rebuilt
         assert rebuilt.index("put_IsMuted 1\n") < rebuilt.index(game_page), rebuilt
         # The game page's two one-second pauses hold the event loop, the tray menu with it.
         time.sleep(3)
@@ -643,66 +724,6 @@ def webview_renderer_hang():
             assert program.stderr().count(line) == 1, program.stderr()
 
 
-# Where an installed Evergreen runtime is recorded: EdgeUpdate's client state of its channel,
-# in the 32-bit view of the registry.
-STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-BETA = "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
-CLIENT_STATE = "Software\\Microsoft\\EdgeUpdate\\ClientState\\"
-POLICIES = "Software\\Policies\\Microsoft\\Edge\\WebView2"
-engine_dll = os.path.join(build, "stub/engine/EmbeddedBrowserWebView.dll")
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def runtime_folder(version, engine=engine_dll):
-    """A runtime's folder named by its version, holding `engine` (None: nothing at all)."""
-    folder = os.path.join(work, "runtimes", version)
-    if engine:
-        os.makedirs(os.path.join(folder, "EBWebView", "x64"), exist_ok=True)
-        shutil.copy(engine, os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
-    return folder
-
-
-def record_runtime(root, channel, value):
-    run("wine", "reg", "add", f"{root}\\{CLIENT_STATE}{channel}", "/v", "EBWebView", "/d", value,
-        "/f", "/reg:32", timeout=60)
-
-
-def clear_runtime_registry():
-    for root in ("HKLM", "HKCU"):
-        for channel in (STABLE, BETA):
-            run("wine", "reg", "delete", f"{root}\\{CLIENT_STATE}{channel}", "/f", "/reg:32",
-                check=False, timeout=60)
-        run("wine", "reg", "delete", f"{root}\\{POLICIES}", "/f", check=False, timeout=60)
-
-
-def expect_engine_started(program, runtime_type, folder, profile="\\vlks.play.velkaris.com"):
-    """The window shows and the stand-in engine in `folder` got the environment request."""
-    calls = lambda: stand_in_log(program)
-    assert find_window("^Velkaris$", timeout=30), "no window"
-    assert wait_for(lambda: "CreateCoreWebView2Controller window" in calls()), calls()
-    line = next(l for l in calls().splitlines()
-                if l.startswith("CreateWebViewEnvironmentWithOptionsInternal "))
-    expected_dll = windows_path(folder) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
-    assert line.startswith(f"CreateWebViewEnvironmentWithOptionsInternal {runtime_type} "), line
-    assert line.lower().endswith(" from " + expected_dll.lower()), line
-    assert profile.lower() in line.lower(), line
-    assert program.process.poll() is None, program.stderr()
-
-
-def with_clean_registry(function):
-    @functools.wraps(function)
-    def wrapped():
-        clear_runtime_registry()
-        try:
-            function()
-        finally:
-            clear_runtime_registry()
-    return wrapped
-
-
 @test("an installed runtime, machine-wide: the client loads its engine with no loader beside it; "
       "the channel preference picks Beta over Stable")
 @with_clean_registry
@@ -765,6 +786,48 @@ def runtime_from_policy():
         program.stop()
 
 
+def engine_entry(program):
+    """The arguments the stand-in engine was started with, once the window is up."""
+    assert find_window("^Velkaris$", timeout=30), f"no window: {program.stderr()}"
+    assert wait_for(lambda: "CreateCoreWebView2Controller window" in stand_in_log(program)), \
+        stand_in_log(program)
+    lines = stand_in_log(program).splitlines()
+    entries = [line for line in lines if line.startswith("engine entry: ")]
+    engines = [line.split(" from ", 1)[1] for line in lines
+               if line.startswith("CreateWebViewEnvironmentWithOptionsInternal ")]
+    assert len(entries) == 1 and len(engines) == 1, stand_in_log(program)
+    return f"{entries[0]} from {engines[0]}"
+
+
+@test("the client's own start of a runtime's engine passes what Microsoft's loader passes, and "
+      "the WEBVIEW2_* variables work either way: an installed runtime, a fixed-version one with "
+      "an imposed profile folder, the Beta channel first with extra browser arguments")
+@with_clean_registry
+def engine_entry_as_microsoft_loader():
+    installed = runtime_folder("120.0.2210.91")
+    record_runtime("HKLM", STABLE, windows_path(installed))
+    record_runtime("HKLM", BETA, windows_path(runtime_folder("121.0.2277.4")))
+    fixed = {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(runtime_folder("fixed-118")),
+             "WEBVIEW2_USER_DATA_FOLDER": windows_path(os.path.join(work, "imposed-profile"))}
+    preview = {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE": "1",
+               "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--enable-logging --v=1"}
+    for extra in (None, fixed, preview):
+        entries = []
+        for folder_files, way in (([microsoft_loader], "through Microsoft's loader ("),
+                                  ([], "there is no "),
+                                  # A file of that name that is no DLL: refused by Windows.
+                                  ([os.path.join(build, "stub/not-a-dll/WebView2Loader.dll")],
+                                   "WebView2Loader.dll cannot be loaded (error 193)")):
+            program = Program(real_exe, folder_files, extra)
+            try:
+                entries.append(engine_entry(program))
+                assert way in program.stderr(), program.stderr()
+            finally:
+                program.stop()
+        log(f"engine entry through Microsoft's loader: {entries[0]}")
+        assert entries[0] == entries[1] == entries[2], entries
+
+
 @test("only an installed runtime older than 97.0.1072.54: a too-old dialog, nothing created")
 @with_clean_registry
 def runtime_too_old():
@@ -824,7 +887,8 @@ def main():
              webview_calls, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
-             runtime_from_environment, runtime_from_policy, runtime_too_old, engine_failures)
+             runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
+             runtime_too_old, engine_failures)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

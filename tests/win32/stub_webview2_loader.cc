@@ -1,5 +1,7 @@
-// A WebView2Loader.dll of our own for the smoke tests' missing-runtime case only: it answers
-// what the real loader answers on a machine without a WebView2 runtime (file not found).
+// A DLL named as a WebView2 library but without a runtime's engine in it, for the smoke tests: laid
+// out where an installed runtime's EmbeddedBrowserWebView.dll should be, it is a runtime the
+// client must pass over (its one export is the loader's, not the engine's). It answers what a
+// loader answers on a machine without a runtime (file not found).
 #include <windows.h>
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE

@@ -157,10 +157,38 @@ RuntimeFailure failure_of(const Search& search, std::string what) {
   return failure;
 }
 
+// The settings as Microsoft documents them: an administrator's policy for this program, then
+// one for every program, then the environment variable.
+EngineSettings read_settings(const std::wstring& program_name, const std::wstring& program_folder) {
+  EngineSettings settings;
+  if (auto folder = setting(L"UserDataFolder", L"WEBVIEW2_USER_DATA_FOLDER", program_name)) {
+    settings.imposed_user_data_folder = absolute(*folder, program_folder);
+  }
+  if (auto fixed = setting(L"BrowserExecutableFolder", L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+                           program_name)) {
+    settings.browser_folder = absolute(*fixed, program_folder);
+  }
+  // The variable only: Microsoft's loader appends the AdditionalBrowserArguments policy to what
+  // it is given, which would then repeat it.
+  if (auto arguments = environment_value(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")) {
+    settings.options.additional_browser_arguments = *arguments;
+  }
+  // Two settings ask for the least stable channel first: the older ReleaseChannelPreference and
+  // its successor ChannelSearchKind, both "1" for it.
+  for (auto [policy, variable] :
+       {std::pair{L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"},
+        std::pair{L"ChannelSearchKind", L"WEBVIEW2_CHANNEL_SEARCH_KIND"}}) {
+    const auto value = setting(policy, variable, program_name);
+    settings.options.least_stable_channel_first =
+        settings.options.least_stable_channel_first || (value && asks_for_preview_first(*value));
+  }
+  return settings;
+}
+
 }  // namespace
 
 std::wstring WebView2Engine::user_data_folder(const std::wstring& own) const {
-  return imposed_.empty() ? own : imposed_;
+  return settings_.imposed_user_data_folder.empty() ? own : settings_.imposed_user_data_folder;
 }
 
 HRESULT WebView2Engine::create_environment(
@@ -168,20 +196,28 @@ HRESULT WebView2Engine::create_environment(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const {
   const std::wstring folder = user_data_folder(own);
   const wchar_t* user_data = folder.empty() ? nullptr : folder.c_str();
-  // No options object: the client needs none of them. Its one engine setting, the dark
-  // background, goes through WEBVIEW2_DEFAULT_BACKGROUND_COLOR (see webview_page.cc), which
-  // must be set before the environment exists; and the options' other uses (extra browser
-  // arguments, a language, a channel) are left to the WEBVIEW2_* environment variables and
-  // policies that Microsoft's loader and the runtime read themselves, which an options object
-  // would override.
-  if (loader_ != nullptr) return loader_(nullptr, user_data, nullptr, completed);
-  return engine_(true, runtime_type_, user_data, nullptr, completed);
+  // An options object only where the settings ask for something it alone carries; otherwise
+  // none, as the engine's defaults are what the client wants. (Its one engine setting, the dark
+  // background, goes through WEBVIEW2_DEFAULT_BACKGROUND_COLOR: see webview_page.cc.) The same
+  // object goes to the runtime's engine on either path, as Microsoft's loader passes on the one
+  // it is given.
+  Ref<ICoreWebView2EnvironmentOptions> options;
+  if (settings_.options.any()) options = make_environment_options(settings_.options);
+  if (loader_ != nullptr) {
+    // The folders as parameters: the loader applies the policies over them itself, but not the
+    // environment variables.
+    const wchar_t* browser_folder =
+        settings_.browser_folder.empty() ? nullptr : settings_.browser_folder.c_str();
+    return loader_(browser_folder, user_data, options.get(), completed);
+  }
+  return engine_(true, runtime_type_, user_data, options.get(), completed);
 }
 
 std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
   const std::wstring program = program_path();
   const std::wstring program_folder = folder_of(program);
   const std::wstring program_name = program.substr(program_folder.size());
+  EngineSettings settings = read_settings(program_name, program_folder);
 
   // Microsoft's loader, by its full path in the program's own folder and nowhere else (never
   // the current folder or PATH, where another program could have put a DLL of that name); what
@@ -195,7 +231,7 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
             GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))) {
       write_standard_error("velkaris: starting the WebView2 engine through Microsoft's loader (" +
                            narrow(loader_path) + ")\n");
-      return WebView2Engine::from_loader(create);
+      return WebView2Engine::from_loader(create, std::move(settings));
     }
     without_loader = narrow(loader_path) + " has no CreateCoreWebView2EnvironmentWithOptions";
   } else if (const DWORD error = GetLastError(); error == ERROR_MOD_NOT_FOUND) {
@@ -211,33 +247,19 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
                          narrow(engine_folder) + "\n");
   };
 
-  std::wstring imposed_profile;
-  if (auto folder = setting(L"UserDataFolder", L"WEBVIEW2_USER_DATA_FOLDER", program_name)) {
-    imposed_profile = absolute(*folder, program_folder);
-  }
-
   Search search;
-  if (auto fixed = setting(L"BrowserExecutableFolder", L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
-                           program_name)) {
-    const std::wstring folder = absolute(*fixed, program_folder);
+  if (!settings.browser_folder.empty()) {
+    const std::wstring folder = settings.browser_folder;
     if (auto create = load_engine(folder, search)) {
       started_without_loader(folder);
-      return WebView2Engine::from_engine(*create, kFixedVersionRuntime, imposed_profile);
+      return WebView2Engine::from_engine(*create, kFixedVersionRuntime, std::move(settings));
     }
     return failure_of(search,
                       "no WebView2 runtime in the folder set for it (" + narrow(folder) + ")");
   }
 
-  // Two settings ask for the least stable channel first: the older ReleaseChannelPreference and
-  // its successor ChannelSearchKind, both "1" for it.
-  bool preview_first = false;
-  for (auto [policy, variable] :
-       {std::pair{L"ReleaseChannelPreference", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"},
-        std::pair{L"ChannelSearchKind", L"WEBVIEW2_CHANNEL_SEARCH_KIND"}}) {
-    const auto value = setting(policy, variable, program_name);
-    preview_first = preview_first || (value && asks_for_preview_first(*value));
-  }
-  for (const RuntimeChannel& channel : channel_search_order(preview_first)) {
+  for (const RuntimeChannel& channel :
+       channel_search_order(settings.options.least_stable_channel_first)) {
     const std::wstring key = kClientState + std::wstring(channel.client_id);
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       auto folder = registry_value(root, key, L"EBWebView", KEY_WOW64_32KEY);
@@ -249,7 +271,7 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
       }
       if (auto create = load_engine(*folder, search)) {
         started_without_loader(*folder);
-        return WebView2Engine::from_engine(*create, kInstalledRuntime, imposed_profile);
+        return WebView2Engine::from_engine(*create, kInstalledRuntime, std::move(settings));
       }
     }
   }

@@ -14,10 +14,21 @@
 #include <utility>
 #include <variant>
 
+#include "shell/win32/environment_options.h"
 #include "shell/win32/webview2.h"
 #include "shell/win32/webview2_runtime_rules.h"
 
 namespace velkaris::shell::win32 {
+
+// What the engine is started with besides the profile folder, read from an administrator's
+// policies and the WEBVIEW2_* environment variables.
+struct EngineSettings {
+  // A fixed-version runtime's folder (BrowserExecutableFolder); empty: an installed runtime.
+  std::wstring browser_folder;
+  // What replaces the program's own profile folder (UserDataFolder); empty: nothing.
+  std::wstring imposed_user_data_folder;
+  EngineOptions options;
+};
 
 class WebView2Engine {
  public:
@@ -28,15 +39,21 @@ class WebView2Engine {
   // smoke tests measure them (a stand-in runtime records what Microsoft's loader passes it, and
   // what this fallback passes, and the two must agree).
   using EngineExport = HRESULT(STDAPICALLTYPE*)(
-      bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+      bool check_running_instance, int runtime_type, LPCWSTR user_data_folder,
+      ICoreWebView2EnvironmentOptions* options,
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
-  static WebView2Engine from_loader(LoaderExport create) { return WebView2Engine(create); }
-  // `imposed_user_data_folder`: what an administrator's policy or the environment sets in
-  // place of the program's own profile folder (Microsoft's loader applies it itself).
+  static WebView2Engine from_loader(LoaderExport create, EngineSettings settings) {
+    WebView2Engine engine(std::move(settings));
+    engine.loader_ = create;
+    return engine;
+  }
   static WebView2Engine from_engine(EngineExport create, int runtime_type,
-                                    std::wstring imposed_user_data_folder) {
-    return WebView2Engine(create, runtime_type, std::move(imposed_user_data_folder));
+                                    EngineSettings settings) {
+    WebView2Engine engine(std::move(settings));
+    engine.engine_ = create;
+    engine.runtime_type_ = runtime_type;
+    return engine;
   }
 
   // The profile folder the engine will use given the program's own (empty: the default).
@@ -49,14 +66,12 @@ class WebView2Engine {
       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const;
 
  private:
-  explicit WebView2Engine(LoaderExport create) : loader_(create) {}
-  WebView2Engine(EngineExport create, int runtime_type, std::wstring imposed)
-      : engine_(create), runtime_type_(runtime_type), imposed_(std::move(imposed)) {}
+  explicit WebView2Engine(EngineSettings settings) : settings_(std::move(settings)) {}
 
+  EngineSettings settings_;
   LoaderExport loader_ = nullptr;
   EngineExport engine_ = nullptr;
   int runtime_type_ = 0;
-  std::wstring imposed_;
 };
 
 // Says on standard error which way the engine is started: through Microsoft's loader, or

@@ -3,17 +3,21 @@
 
     /usr/bin/python3 tests/win32/smoke.py BUILD_DIR [CASE ...]
 
-BUILD_DIR holds src/client/velkaris.exe, src/client/velkaris-smoke.exe, the stub loader
-stub/WebView2Loader.dll, the stand-in runtime stub/fake/WebView2Loader.dll and the helper
-programs stub/quoting_test.exe, stub/hotkey_holder.exe (another program holding F11),
+BUILD_DIR holds src/client/velkaris.exe with Microsoft's WebView2Loader.dll beside it (the
+build puts it there, as the installer does), src/client/velkaris-smoke.exe, the stand-in
+runtime's engine stub/engine/EmbeddedBrowserWebView.dll, two DLLs that are no loader or engine
+(stub/WebView2Loader.dll, stub/not-a-dll/WebView2Loader.dll) and the helper programs
+stub/quoting_test.exe, stub/hotkey_holder.exe (another program holding F11),
 stub/taskbar_restart.exe (Explorer restarting) and stub/window_probe.exe (the game window as
 Windows holds it); tests/win32/run.sh builds them all. No WebView2 runtime can be had
 here, so the window, tray, hotkey, dialog, launch and quit paths run in velkaris-smoke.exe: the
 same program with a stand-in page (an address field: typing an address and Enter "navigates").
 velkaris.exe itself runs for its missing-runtime paths, and on the stand-in runtime
-(tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets: as a
-WebView2Loader.dll beside the program, and as stub/engine/EmbeddedBrowserWebView.dll laid out
-where the registry (machine-wide, per-user), a policy or the environment says a runtime is.
+(tests/win32/fake_webview2_loader.cc), which logs each WebView2 call it gets, laid out where the
+registry (machine-wide, per-user), a policy or the environment says a runtime is: found and
+started there by Microsoft's loader, as a real runtime is, or by the program's own fallback
+when the loader is not beside it. A case holds the two against each other: the arguments the
+fallback starts the engine with must be those Microsoft's loader passes.
 Closes with "N passed, N failed".
 """
 import contextlib

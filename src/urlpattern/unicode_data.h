@@ -1,5 +1,5 @@
 // Unicode data that regexp groups need and PCRE2 does not expose, generated from Debian's
-// unicode-data package by gen_unicode_data.py.
+// unicode-data package by tools/unicode-data/gen_unicode_data.py into generated/unicode_data.inc.
 #pragma once
 
 #include <span>

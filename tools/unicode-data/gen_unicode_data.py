@@ -12,6 +12,8 @@ the same bytes. After the package changes, from the repository root:
 
   scripts/install-build-deps
   tools/unicode-data/gen_unicode_data.py > src/urlpattern/generated/unicode_data.inc
+
+tools/check-generated (a CI stage) fails while the committed file is not what this writes.
 """
 
 import io

@@ -919,8 +919,10 @@ struct OptionsInterface {
   virtual ULONG STDMETHODCALLTYPE Release() = 0;
   virtual HRESULT STDMETHODCALLTYPE get_first(void* out) = 0;
 };
-const GUID kIidOptions{0x2fde08a8, 0x1e9a, 0x4766, {0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5}};
-const GUID kIidOptions7{0xc48d539f, 0xe39f, 0x441c, {0xae, 0x68, 0x1f, 0x66, 0xe5, 0x70, 0xbd, 0xc5}};
+const GUID kIidOptions{
+    0x2fde08a8, 0x1e9a, 0x4766, {0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5}};
+const GUID kIidOptions7{
+    0xc48d539f, 0xe39f, 0x441c, {0xae, 0x68, 0x1f, 0x66, 0xe5, 0x70, 0xbd, 0xc5}};
 
 std::wstring describe_options(IUnknown* options) {
   if (options == nullptr) return L"(none)";
@@ -948,15 +950,15 @@ std::wstring describe_options(IUnknown* options) {
 // there and calls this, as it calls a real runtime's engine, and so does the client's own
 // fallback. Every argument is logged as it arrived ("engine entry ..."), so that the smoke
 // tests can hold what the client passes against what Microsoft's loader passes.
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool check_running_instance, int runtime_type, LPCWSTR user_data_folder, IUnknown* options,
-    Handler* handler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool check_running_instance, int runtime_type,
+                                                LPCWSTR user_data_folder, IUnknown* options,
+                                                Handler* handler) {
   log(std::wstring(L"engine entry: check_running_instance=") +
-      (check_running_instance ? L"true" : L"false") +
-      L" runtime_type=" + std::to_wstring(runtime_type) + L" user_data_folder=" +
-      (user_data_folder != nullptr ? user_data_folder : L"(none)") +
-      L" options=" + describe_options(options) +
-      L" handler=" + (handler != nullptr ? L"given" : L"(none)"));
+      (check_running_instance ? L"true" : L"false") + L" runtime_type=" +
+      std::to_wstring(runtime_type) + L" user_data_folder=" +
+      (user_data_folder != nullptr ? user_data_folder : L"(none)") + L" options=" +
+      describe_options(options) + L" handler=" + (handler != nullptr ? L"given" : L"(none)"));
   log(L"CreateWebViewEnvironmentWithOptionsInternal " + std::to_wstring(runtime_type) + L" " +
       (user_data_folder != nullptr ? user_data_folder : L"(none)") + L" from " + own_path());
   return create_environment(handler);

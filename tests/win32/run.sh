@@ -76,6 +76,8 @@ status=0
   "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1
 /usr/bin/python3 "$root/tests/win32/check_imports.py" "$build/src/client/velkaris.exe" \
   "$build/src/client/libidn2-0.dll" || status=1
+# The signing script on its own: refused settings, timestamps, other makers' files, failures.
+/usr/bin/python3 "$root/tests/win32/signing.py" "$build" || status=1
 
 # A private X server; Wine finds it through DISPLAY.
 display_file="$(mktemp)"

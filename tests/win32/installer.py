@@ -1,19 +1,23 @@
 #!/usr/bin/python3
 """The Windows installer under Wine and Xvfb, as a player goes through it.
 
-    /usr/bin/python3 tests/win32/installer.py BUILD_DIR
+    /usr/bin/python3 tests/win32/installer.py BUILD_DIR [SIGNER_CERTIFICATE]
 
 BUILD_DIR is a win32 tree whose `installer` target is built (tests/win32/run.sh builds it):
 velkaris-<version>-x64-setup.exe, the NSIS script it was made from
-(packaging/windows/installer.nsi) and the stand-in runtime's engine
-(stub/engine/EmbeddedBrowserWebView.dll). An earlier release is stood in for by the same
-script made with an older version, so an upgrade can be seen in the uninstall entry.
+(packaging/windows/installer.nsi), the files of ours it packs (packaging/windows/payload/) and
+the stand-in runtime's engine (stub/engine/EmbeddedBrowserWebView.dll). An earlier release is
+stood in for by the same script made with an older version, so an upgrade can be seen in the
+uninstall entry. With SIGNER_CERTIFICATE (PEM), the certificate the tree was built to sign with,
+the installer, the uninstaller it writes and the installed program and DLL must carry valid
+signatures of it, and Microsoft's files, where installed, Microsoft's own.
 
 In order: the earlier release installs silently; a file planted in the profile folder stands for
 the player's cookies; this build installs over it silently (the same folder, the new version,
 the planted file kept); the installed files, Start-menu shortcut and uninstall entry are checked;
-the installed program starts through Microsoft's loader on the stand-in runtime and quits with exit code 0; the silent
-uninstall removes everything but the profile folder. Closes with "N passed, N failed".
+the installed program starts through Microsoft's loader on the stand-in runtime and quits with
+exit code 0; the silent uninstall removes everything but the profile folder. The signatures are
+checked on the files as installed, before the uninstall. Closes with "N passed, N failed".
 """
 import glob
 import os
@@ -26,6 +30,7 @@ import tempfile
 from wine_tools import Wine, log, wait_for
 
 build = os.path.abspath(sys.argv[1])
+signer_certificate = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
 # Wine's menu builder would copy the shortcuts into the host's own menus.
 wine = Wine(build, "installer", "mscoree,mshtml=;winemenubuilder.exe=d", run_timeout=120,
             output_timeout=60)
@@ -36,6 +41,10 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velka
 STABLE_CLIENT_STATE = (r"HKCU\Software\Microsoft\EdgeUpdate\ClientState"
                        r"\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}")
 EARLIER_VERSION = "0.9.0"
+# What the installer installs of ours, signed by us in a signed build, and of Microsoft's, which
+# keep Microsoft's signature.
+OUR_BINARIES = ["libidn2-0.dll", "uninstall.exe", "velkaris.exe"]
+MICROSOFT_BINARIES = ["WebView2Loader.dll"]
 
 
 def unix_path(windows_path):
@@ -69,6 +78,21 @@ def install(installer):
     code = run("wine", installer, "/S", check=False).returncode
     run("wineserver", "-w", timeout=120)
     assert code == 0, f"{os.path.basename(installer)} /S: exit code {code}"
+
+
+def signature_report(path):
+    """osslsigncode's verdict on a file's signature against the signer certificate as the only
+    trusted root: (exit code, report)."""
+    return output("osslsigncode", "verify", "-CAfile", signer_certificate, "-in", path)
+
+
+def assert_signed_by_us(path):
+    code, report = signature_report(path)
+    name = os.path.basename(path)
+    assert code == 0 and "Signature verification: ok" in report, \
+        f"{name} carries no valid signature of the build's certificate:\n{report}"
+    # Not only signed: with a SHA-256 digest, as Windows expects of a current signature.
+    assert "Message digest algorithm  : SHA256" in report, f"{name}: not SHA-256:\n{report}"
 
 
 def shortcut_names_target(link, target):
@@ -126,8 +150,11 @@ def main():
         expected = ["WebView2Loader.dll", "libidn2-0.dll", "third-party-notices.txt",
                     "uninstall.exe", "velkaris.exe"]
         assert names == expected, names
-        assert filecmp_same(os.path.join(install_unix, "velkaris.exe"),
-                            os.path.join(build, "src", "client", "velkaris.exe"))
+        # The files as the build staged them for the installer (signed, in a signed build).
+        for name in ("velkaris.exe", "libidn2-0.dll"):
+            assert filecmp_same(os.path.join(install_unix, name),
+                                os.path.join(build, "packaging", "windows", "payload", name)), \
+                f"the installed {name} is not the one the build staged"
         # Microsoft's loader, byte for byte as the pinned SDK has it.
         assert filecmp_same(os.path.join(install_unix, "WebView2Loader.dll"),
                             os.path.join(build, "src", "client", "WebView2Loader.dll"))
@@ -189,6 +216,26 @@ def main():
                 started.kill()
             run("wine", "reg", "delete", STABLE_CLIENT_STATE, "/f", "/reg:32", check=False)
 
+    def signed_by_us():
+        assert_signed_by_us(installer)
+        for name in OUR_BINARIES:
+            assert_signed_by_us(os.path.join(install_unix, name))
+
+    def microsoft_files_keep_their_signature():
+        for name in MICROSOFT_BINARIES:
+            path = os.path.join(install_unix, name)
+            assert os.path.exists(path), f"{name} is not installed"
+            # Microsoft's roots are not among ours: the chain is not asked after, only that the
+            # one signature is Microsoft's and still matches the file.
+            _, report = signature_report(path)
+            signers = re.findall(r"Signer #0:\s*Subject: (.*)", report)
+            assert signers and "Microsoft Corporation" in signers[0], f"{name}:\n{report}"
+            current = re.search(r"Current message digest\s*: (\w+)", report)
+            calculated = re.search(r"Calculated message digest\s*: (\w+)", report)
+            assert current and calculated and current.group(1) == calculated.group(1), \
+                f"{name}: its signature no longer matches it:\n{report}"
+            assert "Signature Index: 1" not in report, f"{name}: signed again:\n{report}"
+
     def uninstall():
         code = run("wine", install_unix + "/uninstall.exe", "/S", check=False).returncode
         # The uninstaller runs on from a copy of itself: wait for every Wine process to end.
@@ -206,6 +253,13 @@ def main():
     check("the uninstall entry in HKCU has every value", uninstall_entry)
     check("the installed program starts on the stand-in runtime and ends with 0 at sign-out",
           installed_program_runs)
+    if signer_certificate:
+        check("the installer, the uninstaller it wrote and the installed program and DLL carry "
+              "the build's SHA-256 signature", signed_by_us)
+        check("Microsoft's installed files keep Microsoft's signature",
+              microsoft_files_keep_their_signature)
+    else:
+        log("SKIP signatures: no signer certificate given (an unsigned build)")
     check("the silent uninstall removes everything but the profile", uninstall)
 
     if os.path.exists(planted):

@@ -3,15 +3,42 @@
 # by scripts/build-win32-deps), checks the resources and imports of velkaris.exe, runs the smoke
 # tests and the installer's tests under Wine on a private X server, then the unit tests
 # cross-built for Windows (preset win32-tests). Installs no package: see
-# `scripts/install-build-deps win32`.
+# `scripts/install-build-deps win32`. The installer is signed as a release is, with a throwaway
+# certificate made for the run, and the installer's tests check the signatures against it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/win32"
 jobs="${VELKARIS_JOBS:-2}"
 
+# What the run leaves behind goes at its end, however it ends.
+signing=""
+xvfb=""
+display_file=""
+clean_up() {
+  [[ -z "$xvfb" ]] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$signing" "$display_file"
+}
+trap clean_up EXIT
+
+# A code-signing certificate (self-signed, valid for a day) and its key in a PKCS#12 file, under a
+# random password kept in a file, in a private folder removed at the end: the installer is built
+# signed through the same settings as a release (packaging/windows/signing), and nothing of it
+# outlives the run. No time-stamping service: the run needs no network.
+signing="$(mktemp -d)"
+openssl rand -base64 32 >"$signing/password"
+# (The bare key lives only until the PKCS#12 file holds it, in the folder only this user reads.)
+openssl req -x509 -newkey rsa:3072 -noenc -sha256 -days 1 -subj "/CN=Velkaris test signer" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+  -keyout "$signing/key.pem" -out "$signing/signer.pem" 2>/dev/null
+openssl pkcs12 -export -in "$signing/signer.pem" -inkey "$signing/key.pem" \
+  -passout "file:$signing/password" -out "$signing/signer.p12"
+rm "$signing/key.pem"
+
 "$root/scripts/build-win32-deps"
-cmake -S "$root" -B "$build" -G Ninja \
+env -u VELKARIS_SIGN_TIMESTAMP_URL VELKARIS_SIGN_PKCS12="$signing/signer.p12" \
+  VELKARIS_SIGN_PASSWORD_FILE="$signing/password" \
+  cmake -S "$root" -B "$build" -G Ninja \
   --toolchain "$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
   -DVELKARIS_BACKEND=win32 -DVELKARIS_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" -j "$jobs" velkaris velkaris-smoke installer
@@ -62,18 +89,19 @@ if [ "$program_size" -gt $((2 * 1024 * 1024)) ]; then
 else
   echo "size of velkaris.exe, stripped: $program_size bytes"
 fi
+# The signing script on its own: refused settings, timestamps, other makers' files, failures.
+/usr/bin/python3 "$root/tests/win32/signing.py" "$build" || status=1
 
 # A private X server; Wine finds it through DISPLAY.
 display_file="$(mktemp)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$display_file")"
 
 /usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
 # Install, upgrade, run and uninstall, in the smoke tests' prefix.
-/usr/bin/python3 "$root/tests/win32/installer.py" "$build" || status=1
+/usr/bin/python3 "$root/tests/win32/installer.py" "$build" "$signing/signer.pem" || status=1
 
 # The unit and conformance tests, cross-built against the headless backend, each run under
 # Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and

@@ -57,6 +57,26 @@ class Ref {
   T* ptr_ = nullptr;
 };
 
+// The reference counting of an object of ours that implements `Interfaces` (each an IUnknown):
+// one count for all of them, and the object deleted with its last reference. The object answers
+// QueryInterface itself, for the interfaces it means to.
+template <class... Interfaces>
+class ComObject : public Interfaces... {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
 namespace detail {
 
 // The two parameters of a handler interface's Invoke (every WebView2 handler has two: the
@@ -70,7 +90,7 @@ struct InvokeParameters<HRESULT (Interface::*)(First, Second)> {
 };
 
 template <class Interface, class First, class Second>
-class Handler final : public Interface {
+class Handler final : public ComObject<Interface> {
  public:
   explicit Handler(std::function<HRESULT(First, Second)> function)
       : function_(std::move(function)) {}
@@ -83,22 +103,15 @@ class Handler final : public Interface {
       *out = nullptr;
       return E_NOINTERFACE;
     }
-    AddRef();
+    this->AddRef();
     *out = static_cast<Interface*>(this);
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(First first, Second second) override {
     return function_ ? function_(first, second) : S_OK;
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::function<HRESULT(First, Second)> function_;
 };
 

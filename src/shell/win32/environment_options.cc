@@ -1,6 +1,5 @@
 #include "shell/win32/environment_options.h"
 
-#include <atomic>
 #include <cwchar>
 #include <utility>
 
@@ -19,8 +18,8 @@ HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
   return S_OK;
 }
 
-class Options final : public ICoreWebView2EnvironmentOptions,
-                      public ICoreWebView2EnvironmentOptions7 {
+class Options final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions7> {
  public:
   explicit Options(const EngineOptions& options)
       : arguments_(options.additional_browser_arguments),
@@ -44,12 +43,6 @@ class Options final : public ICoreWebView2EnvironmentOptions,
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   // ICoreWebView2EnvironmentOptions. What the engine sets on it is kept, as the interface
@@ -109,7 +102,6 @@ class Options final : public ICoreWebView2EnvironmentOptions,
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::wstring arguments_;
   std::wstring language_;
   COREWEBVIEW2_CHANNEL_SEARCH_KIND search_kind_;

@@ -278,6 +278,36 @@ def second_start():
     assert game["program"].process.poll() is None, "the program ended"
 
 
+def tray_key(which):
+    """What the notification area sends for a key on the focused tray icon: "select" (Enter or
+    Space) or "menu" (the menu key or Shift+F10)."""
+    code, text = output("wine", os.path.join(build, "stub/tray_keys.exe"), which)
+    assert code == 0, text
+
+
+@test("the tray icon answers the keyboard: Enter brings the hidden game back, the menu key "
+      "opens the menu")
+def tray_keyboard():
+    program = Program(smoke_exe)
+    try:
+        window = find_window("^Velkaris$", timeout=30)
+        assert window and open_game_page(window), "no game page"
+        key(window, "alt+a")
+        assert wait_for(lambda: not find_windows("^双线12服"), 5), "Alt+A did not hide the window"
+        tray_key("select")
+        assert wait_for(lambda: find_windows("^双线12服"), 5), "Enter on the icon did not show it"
+        tray_key("menu")
+        # The menu opens at the icon (where tray_keys.exe says it is: 40, 40); its last item is
+        # 退出.
+        time.sleep(1)
+        item_y = 40 + MENU_TOP_MARGIN + MENU_ITEM_HEIGHT * 6 + MENU_ITEM_HEIGHT // 2
+        run("xdotool", "mousemove", "--sync", "70", str(item_y), "click", "1")
+        code = program.exit_code()
+        assert code == 0, f"the menu did not open, or quit did not end the program: {code}"
+    finally:
+        program.stop()
+
+
 @test("tray menu: quit ends the program with exit code 0")
 def tray_quit():
     tray_menu_choose(7)
@@ -574,6 +604,24 @@ def webview_calls():
         assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
         tray_menu_choose(5)
         assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls()), calls()
+
+
+@test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
+      "window's again")
+def webview_minimised():
+    calls = lambda: stand_in_log(program)
+    with stand_in_client("navigations") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "put_Bounds 600x430\n" in calls()), calls()
+        before = len(calls())
+        state = output("wine", os.path.join(build, "stub/window_probe.exe"), "minimize")[1]
+        assert "iconic=1" in state, state
+        time.sleep(1)
+        assert "put_Bounds 0x0" not in calls()[before:], calls()[before:]
+        state = output("wine", os.path.join(build, "stub/window_probe.exe"), "restore")[1]
+        assert "iconic=0" in state, state
+        assert wait_for(lambda: "put_Bounds 600x430\n" in calls()[before:]), calls()[before:]
+        assert "put_Bounds 0x0" not in calls(), calls()
 
 
 @test("on a stand-in WebView2 runtime: calls meet navigations; each page gets its own answers "
@@ -887,8 +935,8 @@ def main():
         recorder, "/f", timeout=60)
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
-             session_end, hotkey_taken, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_navigations, webview_dialog_outside_handlers,
+             session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
+             webview_calls, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

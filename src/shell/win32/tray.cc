@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <utility>
+
 #include "shell/win32/icon.h"
 #include "shell/win32/page_menu.h"
 #include "shell/win32/text.h"
@@ -213,15 +215,35 @@ LRESULT Tray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void Tray::on_icon_message(UINT event, POINT at) {
   switch (event) {
     case WM_LBUTTONDOWN:
+      icon_->selection_follows_left_click = false;
       click(MouseButton::kLeft, MouseButtonState::kDown, at);
       if (icon_->spec.menu_on_left_click) pop_up_menu(at);
       break;
     case WM_LBUTTONUP:
+      icon_->selection_follows_left_click = true;
       click(MouseButton::kLeft, MouseButtonState::kUp, at);
       break;
     case WM_RBUTTONDOWN:
       click(MouseButton::kRight, MouseButtonState::kDown, at);
       pop_up_menu(at);
+      icon_->menu_follows_right_click = true;
+      break;
+    // The keyboard, on the icon the player moved to (Win+B, then the arrows), as version 4
+    // reports it: the menu key or Shift+F10 asks for the menu, Enter or Space selects the icon.
+    // The notification area sends the same words after mouse clicks too (the menu after a right
+    // click, which showed it at the press; a selection after a left click, which has been
+    // reported as the click): those are passed over.
+    case WM_CONTEXTMENU:
+      if (std::exchange(icon_->menu_follows_right_click, false)) break;
+      pop_up_menu(at);
+      break;
+    case NIN_SELECT:
+      if (std::exchange(icon_->selection_follows_left_click, false)) break;
+      [[fallthrough]];
+    case NIN_KEYSELECT:
+      // What a left click does.
+      click(MouseButton::kLeft, MouseButtonState::kDown, at);
+      click(MouseButton::kLeft, MouseButtonState::kUp, at);
       break;
     case WM_RBUTTONUP:
       click(MouseButton::kRight, MouseButtonState::kUp, at);

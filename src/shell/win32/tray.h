@@ -55,6 +55,10 @@ class Tray final : public BackendTray {
     HMENU menu = nullptr;
     bool hovering = false;
     bool shown = false;  // the notification area took it
+    // The notification area's word that follows a mouse click (a menu after a right click, a
+    // selection after a left one) is still to come: see on_icon_message().
+    bool menu_follows_right_click = false;
+    bool selection_follows_left_click = false;
   };
 
   struct PageIcon {

@@ -397,7 +397,9 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (closable_) report(WindowEvent::Kind::kCloseRequested);
       return 0;
     case WM_SIZE:
-      if (page_ != nullptr) {
+      // Minimised, the client area is empty: the page keeps its last real size, so that the
+      // game does not lay itself out for nothing at each minimise and again at the restore.
+      if (page_ != nullptr && wparam != SIZE_MINIMIZED) {
         RECT client{};
         GetClientRect(hwnd_, &client);
         page_->resize(client);

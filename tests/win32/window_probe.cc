@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
   RECT rect{};
   GetWindowRect(window, &rect);
   std::printf("zoomed=%d visible=%d iconic=%d thickframe=%d maximizebox=%d width=%ld height=%ld\n",
-              IsZoomed(window) ? 1 : 0, IsWindowVisible(window) ? 1 : 0,
-              IsIconic(window) ? 1 : 0, (style & WS_THICKFRAME) != 0 ? 1 : 0,
-              (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0, rect.right - rect.left,
-              rect.bottom - rect.top);
+              IsZoomed(window) ? 1 : 0, IsWindowVisible(window) ? 1 : 0, IsIconic(window) ? 1 : 0,
+              (style & WS_THICKFRAME) != 0 ? 1 : 0, (style & WS_MAXIMIZEBOX) != 0 ? 1 : 0,
+              rect.right - rect.left, rect.bottom - rect.top);
   return 0;
 }

@@ -148,6 +148,21 @@ void check_handler(Handler* h, const GUID& own, const wchar_t* name) {
   if (!right) log(std::wstring(L"unexpected QueryInterface answers of the handler for ") + name);
 }
 
+// The freedoms a real runtime takes that the client must cope with, each asked for by name in
+// VELKARIS_FAKE_WEBVIEW2_FREEDOMS (comma-separated): "late-scripts", the confirmation of each
+// AddScriptToExecuteOnDocumentCreated comes a while later, after a navigation started at once
+// would have begun (a document that begins before it lacks the script); "never-creates", the
+// environment's creation never completes (a runtime after a failed upgrade, a profile another
+// process holds).
+bool takes_freedom(const wchar_t* name) {
+  static const std::wstring freedoms = [] {
+    wchar_t text[256] = L"";
+    GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2_FREEDOMS", text, 256);
+    return L"," + std::wstring(text) + L",";
+  }();
+  return freedoms.find(L"," + std::wstring(name) + L",") != std::wstring::npos;
+}
+
 // Calls a handler of the client's, as the engine does: never while another one still runs.
 int handlers_running = 0;
 HRESULT call(Handler* h, void* first, void* second) {
@@ -349,11 +364,13 @@ struct WebView : Object {
   }
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) {
     log(std::wstring(L"Navigate ") + uri);
+    check_scripts_ready();
     navigate(uri);
     return S_OK;
   }
   virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) {
     log(std::wstring(L"NavigateToString ") + html);
+    check_scripts_ready();
     // The engine shows the text as a document of its own at about:blank.
     navigate(L"about:blank");
     return S_OK;
@@ -389,9 +406,28 @@ struct WebView : Object {
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, Handler* h) {
     log(L"AddScriptToExecuteOnDocumentCreated");
     if (h != nullptr) check_handler(h, kAddScriptCompleted, L"AddScriptToExecuteOnDocumentCreated");
-    if (h != nullptr) h->AddRef(), later([h] { call(h, nullptr, const_cast<LPWSTR>(L"1")); });
+    ++scripts_being_added;
+    auto confirm = [this, h] {
+      --scripts_being_added;
+      if (h != nullptr) call(h, nullptr, const_cast<LPWSTR>(L"1"));
+      if (h != nullptr) h->Release();
+    };
+    if (h != nullptr) h->AddRef();
+    if (takes_freedom(L"late-scripts")) {
+      after(400, confirm);
+    } else {
+      later(confirm);
+    }
     return S_OK;
   }
+  // A document begun now would lack the scripts not yet confirmed.
+  void check_scripts_ready() {
+    if (scripts_being_added > 0) {
+      log(L"unexpected navigation while " + std::to_wstring(scripts_being_added) +
+          L" page scripts are still being added");
+    }
+  }
+  int scripts_being_added = 0;
   UNEXPECTED(RemoveScriptToExecuteOnDocumentCreated)
   virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, Handler* h) {
     log(std::wstring(L"ExecuteScript ") + std::wstring(script).substr(0, 40));
@@ -890,6 +926,10 @@ HRESULT create_environment(Handler* handler) {
   GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", background, 16);
   log(std::wstring(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR ") + background);
   check_handler(handler, kEnvironmentCompleted, L"the environment");
+  if (takes_freedom(L"never-creates")) {
+    log(L"the environment's creation never completes");
+    return S_OK;
+  }
   handler->AddRef();
   later([handler, result] {
     call(handler, reinterpret_cast<void*>(static_cast<std::uintptr_t>(result)),

@@ -497,12 +497,15 @@ def installed_stand_in():
 
 
 @contextlib.contextmanager
-def stand_in_client(scenario=None):
+def stand_in_client(scenario=None, freedoms=None):
     """velkaris.exe as installed (Microsoft's loader beside it) on the stand-in runtime, laid out
     as an installed runtime, playing `scenario` (see fake_webview2_loader.cc). When the block has
     done its checks, the runtime was asked nothing it did not expect and the tray's quit ends the
-    client with exit code 0."""
+    client with exit code 0. `freedoms`: what the stand-in takes of a real runtime's freedoms
+    (VELKARIS_FAKE_WEBVIEW2_FREEDOMS, see fake_webview2_loader.cc)."""
     extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
+    if freedoms:
+        extra["VELKARIS_FAKE_WEBVIEW2_FREEDOMS"] = ",".join(freedoms)
     with installed_stand_in():
         program = Program(real_exe, [microsoft_loader], extra)
         try:
@@ -604,6 +607,23 @@ def webview_calls():
         assert wait_for(lambda: "put_IsMuted 0\n" in calls()), calls()
         tray_menu_choose(5)
         assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls()), calls()
+
+
+@test("on a stand-in WebView2 runtime that confirms page scripts late: the first page, and the "
+      "first after the engine is rebuilt, wait for them")
+def webview_late_scripts():
+    calls = lambda: stand_in_log(program)
+    with stand_in_client("navigations", freedoms=["late-scripts"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
+        # Muting is followed by a lost browser process, and the client builds a new engine.
+        tray_menu_choose(4)
+        assert wait_for(lambda: "Close\n" in calls() and
+                        "Navigate " in calls()[calls().index("Close\n"):], 30), calls()
+        for part in (calls()[:calls().index("Close\n")], calls()[calls().index("Close\n"):]):
+            navigate = part.index("Navigate ")
+            assert part.count("AddScriptToExecuteOnDocumentCreated\n", 0, navigate) == 4, part
+        # stand_in_client() then asserts that nothing navigated before the scripts were in.
 
 
 @test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
@@ -936,7 +956,7 @@ def main():
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_calls, webview_late_scripts, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

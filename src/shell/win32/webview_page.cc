@@ -495,12 +495,54 @@ void attach_events(State& state) {
       [](State& s, ICoreWebView2WebResourceRequestedEventArgs* args) { serve_local(s, args); });
 }
 
-void attach(State& state, ICoreWebView2Controller* created) {
+// The first page once every page script is in place; then the creation is done (or failed).
+// AddScriptToExecuteOnDocumentCreated completes asynchronously, and the engine runs a script only
+// in documents that begin after its completion: a page loaded before would have no bridge.
+void add_scripts_then_navigate(State& state) {
+  struct Waiting {
+    std::size_t scripts = 0;
+    HRESULT failure = S_OK;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  waiting->scripts = state.init_scripts.size();
+  const auto one_done = [waiting](State& page, HRESULT result) {
+    if (FAILED(result) && SUCCEEDED(waiting->failure)) waiting->failure = result;
+    if (--waiting->scripts > 0) return;
+    if (FAILED(waiting->failure)) {
+      page.failure = describe("cannot add the page scripts", waiting->failure);
+    } else if (page.view) {
+      page.view->Navigate(page.start_url.c_str());
+    }
+    finish_creation(page);
+  };
+  if (waiting->scripts == 0) {
+    state.view->Navigate(state.start_url.c_str());
+    finish_creation(state);
+    return;
+  }
+  // Copied: a completion may run before the loop below has gone through the list.
+  const std::vector<std::wstring> scripts = state.init_scripts;
+  for (const std::wstring& script : scripts) {
+    auto done = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        [weak = state.self, one_done](HRESULT result, LPCWSTR) {
+          if (auto locked = weak.lock(); locked && !locked->closed) one_done(*locked, result);
+          return S_OK;
+        });
+    const HRESULT started =
+        state.view->AddScriptToExecuteOnDocumentCreated(script.c_str(), done.get());
+    // Refused at once: no completion will come for it.
+    if (FAILED(started)) one_done(state, started);
+  }
+}
+
+// Sets the view up and starts on its first page; false when it cannot be set up (the failure is
+// in `state`), and the creation is then not yet finished.
+bool attach(State& state, ICoreWebView2Controller* created) {
   state.controller = Ref<ICoreWebView2Controller>::share(created);
   auto* controller = state.controller.get();
   if (FAILED(controller->get_CoreWebView2(state.view.out())) || !state.view) {
     state.failure = "the web view has no core object";
-    return;
+    return false;
   }
   ICoreWebView2* view = state.view.get();
   {
@@ -511,7 +553,7 @@ void attach(State& state, ICoreWebView2Controller* created) {
                          0,
                          "the installed WebView2 runtime is too old (ICoreWebView2_8 is missing)",
                          {}};
-      return;
+      return false;
     }
     if (state.muted.value_or(false)) audio->put_IsMuted(TRUE);
   }
@@ -536,14 +578,9 @@ void attach(State& state, ICoreWebView2Controller* created) {
   controller->put_IsVisible(TRUE);
 
   attach_events(state);
-  // The engine is given a handler even where nothing waits for the answer.
-  auto ignore = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      [](HRESULT, LPCWSTR) { return S_OK; });
-  for (const std::wstring& script : state.init_scripts) {
-    view->AddScriptToExecuteOnDocumentCreated(script.c_str(), ignore.get());
-  }
   view->AddWebResourceRequestedFilter(kLocalFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  view->Navigate(state.start_url.c_str());
+  add_scripts_then_navigate(state);
+  return true;
 }
 
 // The engine refused to start: the player is told why (see end_for_runtime_failure()).
@@ -583,7 +620,9 @@ void start(const std::shared_ptr<State>& state) {
         if (FAILED(result) || created == nullptr) {
           state->failure = describe("cannot create the web view", result);
         } else {
-          attach(*state, created);
+          // Once set up, the creation is done when the page scripts are in place
+          // (add_scripts_then_navigate()).
+          if (attach(*state, created)) return S_OK;
         }
         finish_creation(*state);
         return S_OK;

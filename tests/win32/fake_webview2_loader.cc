@@ -153,7 +153,8 @@ void check_handler(Handler* h, const GUID& own, const wchar_t* name) {
 // AddScriptToExecuteOnDocumentCreated comes a while later, after a navigation started at once
 // would have begun (a document that begins before it lacks the script); "never-creates", the
 // environment's creation never completes (a runtime after a failed upgrade, a profile another
-// process holds).
+// process holds); "slow-rebuild", an environment made after the first takes three seconds (a
+// browser process starting again on a busy computer).
 bool takes_freedom(const wchar_t* name) {
   static const std::wstring freedoms = [] {
     wchar_t text[256] = L"";
@@ -931,10 +932,17 @@ HRESULT create_environment(Handler* handler) {
     return S_OK;
   }
   handler->AddRef();
-  later([handler, result] {
+  auto complete = [handler, result] {
     call(handler, reinterpret_cast<void*>(static_cast<std::uintptr_t>(result)),
          FAILED(result) ? nullptr : environment);
-  });
+  };
+  static int made = 0;
+  if (++made > 1 && takes_freedom(L"slow-rebuild")) {
+    log(L"the environment's creation takes a while");
+    after(3000, complete);
+  } else {
+    later(complete);
+  }
   return S_OK;
 }
 

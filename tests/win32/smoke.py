@@ -600,7 +600,13 @@ def webview_calls():
         assert wait_for(lambda: game_page in calls()), calls()
         rebuilt = calls()[calls().index("Close\n"):]
         assert rebuilt.count("engine entry: ") == 1, rebuilt
-        assert rebuilt.index("put_IsMuted 1\n") < rebuilt.index(game_page), rebuilt
+        # Muted again once the new engine's first page has loaded: set before, the engine does
+        # not keep it.
+        assert wait_for(lambda: "put_IsMuted 1\n" in calls()[calls().index("Close\n"):]), \
+            calls()
+        rebuilt = calls()[calls().index("Close\n"):]
+        assert rebuilt.index(game_page) < rebuilt.index("NavigationCompleted ") < \
+            rebuilt.index("put_IsMuted 1\n"), rebuilt
         # The game page's two one-second pauses hold the event loop, the tray menu with it.
         time.sleep(3)
         tray_menu_choose(4)
@@ -624,6 +630,26 @@ def webview_late_scripts():
             navigate = part.index("Navigate ")
             assert part.count("AddScriptToExecuteOnDocumentCreated\n", 0, navigate) == 4, part
         # stand_in_client() then asserts that nothing navigated before the scripts were in.
+
+
+@test("on a stand-in WebView2 runtime whose engine takes a while to come back: the tray's mute "
+      "and refresh meanwhile wait for the new engine, and the client keeps running")
+def webview_slow_rebuild():
+    calls = lambda: stand_in_log(program)
+    with stand_in_client("navigations", freedoms=["slow-rebuild"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
+        # Muting is followed by a lost browser process; the new engine takes three seconds.
+        tray_menu_choose(4)
+        assert wait_for(lambda: "the environment's creation takes a while" in calls()), calls()
+        tray_menu_choose(4)  # sound on again
+        tray_menu_choose(5)  # refresh
+        assert program.process.poll() is None, program.stderr()
+        assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls(), 15), calls()
+        rebuilt = calls()[calls().index("the environment's creation takes a while"):]
+        assert "put_IsMuted 1" not in rebuilt, rebuilt
+        assert rebuilt.index("NavigationCompleted ") < \
+            rebuilt.index("ExecuteScript window.location.reload();"), rebuilt
 
 
 @test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
@@ -956,7 +982,7 @@ def main():
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_late_scripts, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_calls, webview_late_scripts, webview_slow_rebuild, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

@@ -92,8 +92,13 @@ struct State {
   std::optional<RuntimeFailure> runtime_failure;
   HANDLE created = nullptr;
   // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
-  // again then.
+  // again then, once its first page has loaded (set before, the engine does not keep it).
   std::optional<bool> muted;
+  // From the loss of the engine until the rebuilt one has loaded its first page: what the
+  // application asks of the page meanwhile (the tray's refresh, muting, the address) is kept
+  // for the new engine instead of failing for want of one.
+  bool rebuilding = false;
+  std::vector<std::string> scripts_after_rebuild;
   // The page is being destroyed with its window: what the engine raises while it closes is not
   // reported, since the application has let go of the window already.
   bool closed = false;
@@ -370,6 +375,7 @@ void engine_lost(State& state) {
   const std::string address = page_address(state);
   if (!address.empty()) state.start_url = widen(address);
   state.crash_page_loading = state.crash_page_shown = false;
+  state.rebuilding = true;
   later(state, [address](State& s) {
     write_standard_error("velkaris: the web engine of " + address +
                          " stopped; starting it again\n");
@@ -386,6 +392,19 @@ void engine_lost(State& state) {
 bool reloads_message_page(State& state, std::string_view uri) {
   return state.crash_page_shown && !state.crash_page_loading &&
          !state.crash_return_address.empty() && (uri == "about:blank" || uri.starts_with("data:"));
+}
+
+// The rebuilt engine has loaded its first page: it gets the muting asked for, and the scripts
+// the application ran meanwhile.
+void rebuilt_page_loaded(State& state) {
+  if (state.muted.value_or(false)) {
+    if (auto audio = Ref<ICoreWebView2_8>::query(state.view.get())) audio->put_IsMuted(TRUE);
+  }
+  auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+      [](HRESULT, LPCWSTR) { return S_OK; });
+  for (const std::string& script : std::exchange(state.scripts_after_rebuild, {})) {
+    state.view->ExecuteScript(widen(script).c_str(), ignore.get());
+  }
 }
 
 void attach_events(State& state) {
@@ -437,6 +456,7 @@ void attach_events(State& state) {
         UINT64 id = 0;
         args->get_NavigationId(&id);
         navigation_ended(s, id);
+        if (std::exchange(s.rebuilding, false)) rebuilt_page_loaded(s);
         later(s, [url = source_of(s)](State& page) {
           page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kFinished});
         });
@@ -555,7 +575,6 @@ bool attach(State& state, ICoreWebView2Controller* created) {
                          {}};
       return false;
     }
-    if (state.muted.value_or(false)) audio->put_IsMuted(TRUE);
   }
   if (auto controller2 = Ref<ICoreWebView2Controller2>::query(controller)) {
     // Already the colour the environment started with (see start()); set again in case an
@@ -654,8 +673,13 @@ void start(const std::shared_ptr<State>& state) {
 
 class NativeAudioImpl final : public NativeAudio {
  public:
+  // No `view` while the engine is rebuilt: the muting waits for the new one.
   NativeAudioImpl(ICoreWebView2_8* view, std::optional<bool>* muted) : view_(view), muted_(muted) {}
   Result<void> set_muted(bool muted) override {
+    if (view_ == nullptr) {
+      *muted_ = muted;
+      return success();
+    }
     const HRESULT result = view_->put_IsMuted(muted ? TRUE : FALSE);
     if (FAILED(result)) return make_error(describe("cannot set IsMuted", result));
     *muted_ = muted;
@@ -672,6 +696,10 @@ class NativeCoreViewImpl final : public NativeCoreView {
   NativeCoreViewImpl(ICoreWebView2* view, std::optional<bool>* muted)
       : view_(view), muted_(muted) {}
   Result<NativeAudio*> audio() override {
+    if (view_ == nullptr) {
+      audio_.emplace(nullptr, muted_);
+      return &*audio_;
+    }
     audio_view_ = Ref<ICoreWebView2_8>::query(view_);
     if (!audio_view_) {
       return make_error("the web view cannot be muted (no ICoreWebView2_8)");
@@ -692,6 +720,10 @@ class NativeWebViewImpl final : public NativeWebView {
   NativeWebViewImpl(ICoreWebView2Controller* controller, std::optional<bool>* muted)
       : controller_(controller), muted_(muted) {}
   Result<NativeCoreView*> core_view() override {
+    if (controller_ == nullptr) {
+      core_.emplace(nullptr, muted_);
+      return &*core_;
+    }
     if (FAILED(controller_->get_CoreWebView2(view_.out())) || !view_) {
       return make_error("the controller has no core web view");
     }
@@ -730,6 +762,10 @@ class WebViewPage final : public Page {
     }
   }
   Result<void> eval(std::string_view script) override {
+    if (state_->rebuilding) {
+      state_->scripts_after_rebuild.emplace_back(script);
+      return success();
+    }
     if (!state_->view) return make_error("the web view is not running");
     auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
         [](HRESULT, LPCWSTR) { return S_OK; });
@@ -738,11 +774,14 @@ class WebViewPage final : public Page {
     return success();
   }
   Result<std::string> url() override {
+    if (state_->rebuilding) return narrow(state_->start_url);
     if (!state_->view) return make_error("the web view is not running");
     return source_of(*state_);
   }
   Result<void> with_native(const std::function<void(NativeWebView&)>& function) override {
-    if (!state_->controller) return make_error("the web view is not running");
+    if (!state_->controller && !state_->rebuilding) {
+      return make_error("the web view is not running");
+    }
     NativeWebViewImpl native(state_->controller.get(), &state_->muted);
     function(native);
     return success();

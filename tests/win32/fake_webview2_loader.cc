@@ -110,6 +110,11 @@ const GUID kIidAgile{0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 
 // ICoreWebView2Environment: Microsoft's loader asks the environment for it before handing it on.
 const GUID kIidEnvironment{
     0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+// ICoreWebView2Environment5 (BrowserProcessExited) and the handler of that event.
+const GUID kIidEnvironment5{
+    0x319e423d, 0xe0d7, 0x4b8d, {0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17}};
+const GUID kBrowserProcessExited{
+    0xfa504257, 0xa216, 0x4911, {0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61}};
 // The client's handler interfaces.
 const GUID kEnvironmentCompleted{
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
@@ -154,7 +159,9 @@ void check_handler(Handler* h, const GUID& own, const wchar_t* name) {
 // would have begun (a document that begins before it lacks the script); "never-creates", the
 // environment's creation never completes (a runtime after a failed upgrade, a profile another
 // process holds); "slow-rebuild", an environment made after the first takes three seconds (a
-// browser process starting again on a busy computer).
+// browser process starting again on a busy computer); "late-exit", the lost browser process's
+// BrowserProcessExited comes two seconds after its ProcessFailed; "rebuild-fails-once", the
+// second environment's creation fails (a runtime in the middle of an update).
 bool takes_freedom(const wchar_t* name) {
   static const std::wstring freedoms = [] {
     wchar_t text[256] = L"";
@@ -194,9 +201,11 @@ struct Object {
   virtual ULONG STDMETHODCALLTYPE Release() { return --refs; }  // kept for the process
   // Not virtual: the vtable must hold the interface's methods only.
   bool answers(REFIID iid) const {
-    return IsEqualGUID(iid, IID_IUnknown) || (also != nullptr && IsEqualGUID(iid, *also));
+    return IsEqualGUID(iid, IID_IUnknown) || (also != nullptr && IsEqualGUID(iid, *also)) ||
+           (newer != nullptr && IsEqualGUID(iid, *newer));
   }
-  const GUID* also = nullptr;  // the one further interface the object answers to
+  const GUID* also = nullptr;   // the one further interface the object answers to
+  const GUID* newer = nullptr;  // a later version of it, whose vtable extends the same one
   std::atomic<ULONG> refs{1};
 };
 
@@ -340,6 +349,9 @@ const GUID kIid8{0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62
 // {C979903E-D4CA-4228-92EB-47EE3FA96EAB}
 const GUID kIidController2{
     0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
+
+// The browser process is gone (see after the environment).
+void browser_process_lost();
 
 struct WebView : Object {
   // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8;
@@ -527,6 +539,7 @@ struct WebView : Object {
       // Once muted, the browser process goes away (process-failed kind 0): the client must
       // build a new engine, at the same page and still muted.
       lost_browser = true;
+      browser_process_lost();
       later([this] {
         FailedArgs gone(0);
         raise(failed, &gone);
@@ -892,7 +905,10 @@ struct Controller : Object {
 };
 
 struct Environment : Object {
-  Environment() { also = &kIidEnvironment; }
+  Environment() {
+    also = &kIidEnvironment;
+    newer = &kIidEnvironment5;
+  }
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parent, Handler* h) {
     log(std::wstring(L"CreateCoreWebView2Controller ") + (IsWindow(parent) ? L"window" : L"none"));
     check_handler(h, kControllerCompleted, L"CreateCoreWebView2Controller");
@@ -910,10 +926,44 @@ struct Environment : Object {
     *out = new Object;
     return S_OK;
   }
+  UNEXPECTED(get_BrowserVersionString)
+  UNEXPECTED(add_NewBrowserVersionAvailable)
+  UNEXPECTED(remove_NewBrowserVersionAvailable)
+  // ICoreWebView2Environment2 to 4
+  UNEXPECTED(CreateWebResourceRequest)
+  UNEXPECTED(CreateCoreWebView2CompositionController)
+  UNEXPECTED(CreateCoreWebView2PointerInfo)
+  UNEXPECTED(GetAutomationProviderForWindow)
+  // ICoreWebView2Environment5
+  virtual HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(Handler* h, INT64* token) {
+    log(L"add_BrowserProcessExited");
+    check_handler(h, kBrowserProcessExited, L"BrowserProcessExited");
+    h->AddRef();
+    exit_handlers.push_back(h);
+    *token = static_cast<INT64>(exit_handlers.size());
+    return S_OK;
+  }
+  UNEXPECTED(remove_BrowserProcessExited)
   Controller controller;
+  std::vector<Handler*> exit_handlers;
+  // The browser process was lost and has not yet released the profile.
+  bool browser_going = false;
 };
 
 Environment* environment = nullptr;
+
+// The browser process's end comes after its failure: at once, or (freedom "late-exit") two
+// seconds later, as a busy computer takes to end the process and release the profile. Then the
+// environment's BrowserProcessExited handlers hear of it.
+void browser_process_lost() {
+  environment->browser_going = true;
+  after(takes_freedom(L"late-exit") ? 2000 : 1, [] {
+    environment->browser_going = false;
+    log(L"the lost browser process has exited");
+    Object args;
+    for (Handler* h : environment->exit_handlers) call(h, environment, &args);
+  });
+}
 
 // Hands out the environment, or the failure VELKARIS_FAKE_WEBVIEW2_FAILURE names (an HRESULT in
 // hex, e.g. 0x8007139F), as the runtime's completion callback does.
@@ -922,6 +972,10 @@ HRESULT create_environment(Handler* handler) {
   GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2_FAILURE", failure, 16);
   const auto result = static_cast<HRESULT>(std::wcstoul(failure, nullptr, 16));
   if (environment == nullptr) environment = new Environment;
+  // A real runtime would find the profile still held by the old browser process.
+  if (environment->browser_going) {
+    log(L"unexpected environment created before the lost browser process has exited");
+  }
   // What the engine paints before the first page.
   wchar_t background[16] = L"(none)";
   GetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", background, 16);
@@ -937,7 +991,14 @@ HRESULT create_environment(Handler* handler) {
          FAILED(result) ? nullptr : environment);
   };
   static int made = 0;
-  if (++made > 1 && takes_freedom(L"slow-rebuild")) {
+  ++made;
+  if (made == 2 && takes_freedom(L"rebuild-fails-once")) {
+    log(L"the second environment's creation fails");
+    handler->AddRef();
+    later([handler] { call(handler, reinterpret_cast<void*>(E_FAIL), nullptr); });
+    return S_OK;
+  }
+  if (made > 1 && takes_freedom(L"slow-rebuild")) {
     log(L"the environment's creation takes a while");
     after(3000, complete);
   } else {

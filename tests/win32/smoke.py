@@ -497,17 +497,18 @@ def installed_stand_in():
 
 
 @contextlib.contextmanager
-def stand_in_client(scenario=None, freedoms=None):
+def stand_in_client(scenario=None, freedoms=None, loader=True):
     """velkaris.exe as installed (Microsoft's loader beside it) on the stand-in runtime, laid out
     as an installed runtime, playing `scenario` (see fake_webview2_loader.cc). When the block has
     done its checks, the runtime was asked nothing it did not expect and the tray's quit ends the
     client with exit code 0. `freedoms`: what the stand-in takes of a real runtime's freedoms
-    (VELKARIS_FAKE_WEBVIEW2_FREEDOMS, see fake_webview2_loader.cc)."""
+    (VELKARIS_FAKE_WEBVIEW2_FREEDOMS, see fake_webview2_loader.cc). Without `loader`, the
+    program starts the runtime through its own fallback."""
     extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
     if freedoms:
         extra["VELKARIS_FAKE_WEBVIEW2_FREEDOMS"] = ",".join(freedoms)
     with installed_stand_in():
-        program = Program(real_exe, [microsoft_loader], extra)
+        program = Program(real_exe, [microsoft_loader] if loader else [], extra)
         try:
             yield program
             assert "unexpected" not in stand_in_log(program), stand_in_log(program)
@@ -650,6 +651,42 @@ def webview_slow_rebuild():
         assert "put_IsMuted 1" not in rebuilt, rebuilt
         assert rebuilt.index("NavigationCompleted ") < \
             rebuilt.index("ExecuteScript window.location.reload();"), rebuilt
+
+
+@test("on a stand-in WebView2 runtime whose lost browser process takes a while to exit: the new "
+      "engine starts once the old one has released the profile")
+def webview_late_browser_exit():
+    calls = lambda: stand_in_log(program)
+    with stand_in_client("navigations", freedoms=["late-exit"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
+        tray_menu_choose(4)
+        exited = "the lost browser process has exited\n"
+        assert wait_for(lambda: exited in calls() and
+                        "Navigate " in calls()[calls().index(exited):], 20), calls()
+        # (stand_in_client() asserts that no environment was made while the old process ran.)
+        assert calls().count("engine entry: ") == 2, calls()
+
+
+@test("on a stand-in WebView2 runtime whose rebuilt engine fails to start once: the engine is "
+      "tried again (by Microsoft's loader itself, on the same profile folder; by the client's "
+      "fallback after a pause) and the game goes on")
+def webview_rebuild_retried():
+    calls = lambda: stand_in_log(program)
+    for loader in (True, False):
+        with stand_in_client("navigations", ["rebuild-fails-once"], loader=loader) as program:
+            assert find_window("^Velkaris$", timeout=30), "no window"
+            assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
+            tray_menu_choose(4)
+            assert wait_for(lambda: calls().count("engine entry: ") == 3 and
+                            "Navigate " in calls()[calls().rindex("engine entry: "):], 20), calls()
+            # Every start on the program's own profile folder, the loader's retry too (it reads
+            # the folder given to it after that call has returned).
+            entries = [line for line in calls().splitlines() if line.startswith("engine entry: ")]
+            assert all("\\vlks.play.velkaris.com options=" in line for line in entries), entries
+            if not loader:
+                assert "could not be started again" in program.stderr(), program.stderr()
+                assert "trying again in 1 s" in program.stderr(), program.stderr()
 
 
 @test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
@@ -982,7 +1019,8 @@ def main():
     cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_late_scripts, webview_slow_rebuild, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_calls, webview_late_scripts, webview_slow_rebuild,
+             webview_late_browser_exit, webview_rebuild_retried, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

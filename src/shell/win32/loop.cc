@@ -51,6 +51,12 @@ void MessageLoop::post(std::function<void()> function) {
   PostMessageW(hwnd_, kRunPosted, 0, 0);
 }
 
+void MessageLoop::post_after(unsigned milliseconds, std::function<void()> function) {
+  const UINT_PTR id = ++next_timer_;
+  timers_[id] = std::move(function);
+  SetTimer(hwnd_, id, milliseconds, nullptr);
+}
+
 void MessageLoop::run_posted() {
   std::vector<std::function<void()>> batch;
   {
@@ -60,18 +66,25 @@ void MessageLoop::run_posted() {
   for (auto& function : batch) function();
 }
 
-void MessageLoop::wait_dispatching(HANDLE handle) {
+bool MessageLoop::wait_dispatching(HANDLE handle, DWORD milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
   for (;;) {
+    DWORD left = INFINITE;
+    if (milliseconds != INFINITE) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) return false;
+      left = static_cast<DWORD>(deadline - now);
+    }
     const DWORD woke =
-        MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
+        MsgWaitForMultipleObjectsEx(1, &handle, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return true;
+    if (woke == WAIT_TIMEOUT) return false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         // The outer loop must still see it; stop pumping and just wait.
         PostQuitMessage(static_cast<int>(msg.wParam));
-        WaitForSingleObject(handle, INFINITE);
-        return;
+        return WaitForSingleObject(handle, milliseconds) == WAIT_OBJECT_0;
       }
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -84,6 +97,15 @@ LRESULT CALLBACK MessageLoop::window_proc(HWND hwnd, UINT message, WPARAM wparam
   if (self != nullptr) {
     if (message == kRunPosted) {
       self->run_posted();
+      return 0;
+    }
+    if (message == WM_TIMER) {
+      KillTimer(hwnd, wparam);
+      auto found = self->timers_.find(wparam);
+      if (found == self->timers_.end()) return 0;
+      auto function = std::move(found->second);
+      self->timers_.erase(found);
+      function();
       return 0;
     }
     for (const auto& [handled, handler] : self->handlers_) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -29,11 +30,15 @@ class MessageLoop final : public BackendLoop {
   void quit(int exit_code) override;
   // Runs `function` on the loop thread once the current message has been handled. Any thread.
   void post(std::function<void()> function) override;
+  // Runs `function` on the loop thread `milliseconds` from now (or later, never earlier). Loop
+  // thread only.
+  void post_after(unsigned milliseconds, std::function<void()> function);
   bool on_loop_thread() const { return GetCurrentThreadId() == thread_id_; }
 
   // Waits for `handle` on the loop thread while still dispatching messages, so that the
-  // windows stay responsive and events queue up for when the caller's hook has returned.
-  void wait_dispatching(HANDLE handle);
+  // windows stay responsive and events queue up for when the caller's hook has returned; at
+  // most `milliseconds` (INFINITE: no limit). False when the time ran out first.
+  bool wait_dispatching(HANDLE handle, DWORD milliseconds = INFINITE);
 
   HWND hwnd() const { return hwnd_; }
 
@@ -55,6 +60,8 @@ class MessageLoop final : public BackendLoop {
   std::mutex mutex_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<UINT, std::function<void()>>> handlers_;
+  std::map<UINT_PTR, std::function<void()>> timers_;
+  UINT_PTR next_timer_ = 0;
   bool quitting_ = false;
   int exit_code_ = 0;
 };

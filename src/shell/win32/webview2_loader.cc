@@ -194,7 +194,10 @@ std::wstring WebView2Engine::user_data_folder(const std::wstring& own) const {
 HRESULT WebView2Engine::create_environment(
     const std::wstring& own,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed) const {
-  const std::wstring folder = user_data_folder(own);
+  // Kept for as long as the engine may still read it: Microsoft's loader can start the
+  // runtime's engine after this call has returned.
+  user_data_folder_ = user_data_folder(own);
+  const std::wstring& folder = user_data_folder_;
   const wchar_t* user_data = folder.empty() ? nullptr : folder.c_str();
   // An options object only where the settings ask for something it alone carries; otherwise
   // none, as the engine's defaults are what the client wants. (Its one engine setting, the dark

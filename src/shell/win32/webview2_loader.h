@@ -69,6 +69,7 @@ class WebView2Engine {
   explicit WebView2Engine(EngineSettings settings) : settings_(std::move(settings)) {}
 
   EngineSettings settings_;
+  mutable std::wstring user_data_folder_;
   LoaderExport loader_ = nullptr;
   EngineExport engine_ = nullptr;
   int runtime_type_ = 0;

@@ -31,6 +31,12 @@ constexpr wchar_t kLocalFilter[] = L"http://velkaris.localhost/*";
 // What may wait for a document while the view navigates away from it (see TopFrame).
 constexpr std::size_t kMaxHeldMessages = 10000;
 constexpr std::size_t kMaxHeldBytes = 128 * 1024 * 1024;
+// How long a rebuild waits for the lost browser process to release the profile before it starts
+// the new engine anyway; how often, and after what pauses, a rebuild that fails is tried again
+// before the player is told.
+constexpr unsigned kBrowserExitWaitMs = 10000;
+constexpr int kMaxFailedRebuilds = 3;
+constexpr unsigned kRebuildRetryMs[kMaxFailedRebuilds] = {1000, 3000, 9000};
 
 std::string describe(std::string_view what, HRESULT result) {
   char code[16];
@@ -99,6 +105,13 @@ struct State {
   // for the new engine instead of failing for want of one.
   bool rebuilding = false;
   std::vector<std::string> scripts_after_rebuild;
+  // The lost engine's browser process has let go of the profile (BrowserProcessExited); until
+  // then a new engine on the same profile would meet it still there. `awaiting_browser_exit`
+  // while the rebuild waits for it.
+  bool browser_exited = false;
+  bool awaiting_browser_exit = false;
+  // Rebuilds in a row that failed to start; reset once a rebuilt engine has loaded its page.
+  int failed_rebuilds = 0;
   // The page is being destroyed with its window: what the engine raises while it closes is not
   // reported, since the application has let go of the window already.
   bool closed = false;
@@ -126,6 +139,7 @@ void later(State& state, std::function<void(State&)> work) {
 }
 
 void start(const std::shared_ptr<State>& state);
+void rebuild_engine(State& state);
 
 // The engine is ready, or could not be made. The first creation is waited for; a rebuilt engine
 // that cannot start leaves the window without its page, which the player is told as at the
@@ -136,6 +150,20 @@ void finish_creation(State& state) {
     return;
   }
   if (!state.runtime_failure && state.failure.empty()) return;
+  // A rebuild that failed is tried again a few times (the runtime may be in the middle of an
+  // update, the old browser process slow to go) before the player is told.
+  if (state.failed_rebuilds < kMaxFailedRebuilds) {
+    const unsigned pause = kRebuildRetryMs[state.failed_rebuilds++];
+    write_standard_error("velkaris: the web engine could not be started again (" +
+                         (state.runtime_failure ? state.runtime_failure->reason : state.failure) +
+                         "); trying again in " + std::to_string(pause / 1000) + " s\n");
+    state.runtime_failure.reset();
+    state.failure.clear();
+    state.loop->post_after(pause, [weak = state.self] {
+      if (auto locked = weak.lock(); locked && !locked->closed) rebuild_engine(*locked);
+    });
+    return;
+  }
   RuntimeFailure failure = state.runtime_failure.value_or(
       RuntimeFailure{RuntimeFailureKind::kOther, 0, state.failure, {}});
   later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.loop); });
@@ -369,7 +397,24 @@ void renderer_hung(State& state) {
   renderer_lost(state, kHung);
 }
 
-// The whole engine is gone: a new one is built in the same window, at the same page.
+// A new engine for the lost one, on the runtime installed now (a silent update may have removed
+// the version found at the start; Microsoft's loader and the client's own search both pick the
+// current one).
+void rebuild_engine(State& state) {
+  state.environment.reset();
+  auto engine = find_webview2_engine();
+  if (auto* failure = std::get_if<RuntimeFailure>(&engine)) {
+    state.runtime_failure = *failure;
+    finish_creation(state);
+    return;
+  }
+  state.engine = std::get<WebView2Engine>(std::move(engine));
+  state.browser_exited = false;
+  if (auto locked = state.self.lock()) start(locked);
+}
+
+// The whole engine is gone: a new one is built in the same window, at the same page, once the
+// old browser process has released the profile (or has taken too long to).
 void engine_lost(State& state) {
   forget_document(state);
   const std::string address = page_address(state);
@@ -382,9 +427,40 @@ void engine_lost(State& state) {
     if (s.controller) s.controller->Close();
     s.view.reset();
     s.controller.reset();
-    s.environment.reset();
-    if (auto locked = s.self.lock()) start(locked);
+    // An engine that cannot tell of its browser process's exit (before ICoreWebView2Environment5)
+    // is replaced at once.
+    if (s.browser_exited || !Ref<ICoreWebView2Environment5>::query(s.environment.get())) {
+      rebuild_engine(s);
+      return;
+    }
+    s.awaiting_browser_exit = true;
+    s.loop->post_after(kBrowserExitWaitMs, [weak = s.self] {
+      auto locked = weak.lock();
+      if (!locked || locked->closed || !std::exchange(locked->awaiting_browser_exit, false)) return;
+      write_standard_error(
+          "velkaris: the lost web engine has not released its profile; starting "
+          "the new one all the same\n");
+      rebuild_engine(*locked);
+    });
   });
+}
+
+// Tells the state when the environment's browser process has exited and released the profile.
+void watch_browser_exit(State& state, ICoreWebView2Environment* environment) {
+  auto watched = Ref<ICoreWebView2Environment5>::query(environment);
+  if (!watched) return;
+  EventRegistrationToken token{};
+  auto exited = make_handler<ICoreWebView2BrowserProcessExitedEventHandler>(
+      [weak = state.self](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
+        auto locked = weak.lock();
+        if (!locked || locked->closed) return S_OK;
+        locked->browser_exited = true;
+        if (std::exchange(locked->awaiting_browser_exit, false)) {
+          later(*locked, [](State& page) { rebuild_engine(page); });
+        }
+        return S_OK;
+      });
+  watched->add_BrowserProcessExited(exited.get(), &token);
 }
 
 // Reloading the message page (Ctrl+R, the tray's refresh) means the page it stands for:
@@ -397,6 +473,7 @@ bool reloads_message_page(State& state, std::string_view uri) {
 // The rebuilt engine has loaded its first page: it gets the muting asked for, and the scripts
 // the application ran meanwhile.
 void rebuilt_page_loaded(State& state) {
+  state.failed_rebuilds = 0;
   if (state.muted.value_or(false)) {
     if (auto audio = Ref<ICoreWebView2_8>::query(state.view.get())) audio->put_IsMuted(TRUE);
   }
@@ -657,6 +734,7 @@ void start(const std::shared_ptr<State>& state) {
           return S_OK;
         }
         state->environment = Ref<ICoreWebView2Environment>::share(created);
+        watch_browser_exit(*state, created);
         const HRESULT started =
             state->environment->CreateCoreWebView2Controller(state->parent, on_controller.get());
         if (FAILED(started)) {

@@ -111,6 +111,7 @@ shell::Context make_context(std::string_view version_text, std::string_view star
       .config =
           shell::AppConfig{
               .product_name = std::string(kProductName),
+              .program_name = std::string(kProgramName),
               .package_description = std::string(kPackageDescription),
               .version = std::move(*version),
               .identifier = std::string(site::kIdentifier),
@@ -139,6 +140,8 @@ shell::Builder assemble() {
 }
 
 void run(std::unique_ptr<shell::Backend>&& backend) {
+  // Before anything that may fail: the configuration is made first.
+  shell::set_program_name(kProgramName);
   const auto result = assemble().run(make_context(), std::move(backend));
   if (!result) shell::fatal(fault::kRunFailed, result.error().message);
 }

@@ -13,6 +13,8 @@
 namespace velkaris::client {
 
 inline constexpr std::string_view kProductName = "Velkaris";
+// Starts each line on standard error; on Linux also the name the desktop entry matches.
+inline constexpr std::string_view kProgramName = "velkaris";
 inline constexpr std::string_view kPackageDescription = "Velkaris";
 
 // The configuration record the application is built from; a text in it that does not parse

@@ -52,7 +52,10 @@ struct WindowConfig {
 };
 
 struct AppConfig {
-  std::string product_name;
+  std::string product_name;  // the player's name for it: dialog titles, the desktop's lists
+  // The program's name: before each line the shell writes to standard error ("<name>: …") and,
+  // on Linux, the name the desktop matches windows to the program's desktop entry by.
+  std::string program_name;
   std::string package_description;
   Version version;
   std::string identifier;  // names the profile folder

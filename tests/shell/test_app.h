@@ -44,6 +44,7 @@ inline MessageDialog dialog(std::string title, std::optional<std::string> ok_lab
 inline Context test_context(std::vector<std::string> labels = {"main"}) {
   Context context;
   context.config.product_name = "Velkaris";
+  context.config.program_name = "velkaris";
   context.config.package_description = "Velkaris";
   context.config.identifier = "vlks.play.example.com";
   for (std::string& label : labels) context.config.windows.push_back(window_config(label));

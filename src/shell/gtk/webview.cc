@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "shell/config.h"
+#include "shell/fatal.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/native_gtk.h"
 #include "shell/gtk/profile.h"
@@ -192,12 +193,14 @@ void PageView::on_web_process_terminated(WebKitWebView* view,
   // Without a new engine process the page would stay frozen on its last frame for good.
   const CrashRecovery::Action action = self->crash_recovery_.on_crash(CrashRecovery::Clock::now());
   if (action == CrashRecovery::Action::kReload) {
-    g_printerr("velkaris: the web engine process of %s %s; reloading the page\n", address.c_str(),
-               why);
+    g_printerr("%s", program_message("the web engine process of " + address + " " + why +
+                                     "; reloading the page\n")
+                         .c_str());
     webkit_web_view_reload(view);
   } else {
-    g_printerr("velkaris: the web engine process of %s %s again; the page waits for the player\n",
-               address.c_str(), why);
+    g_printerr("%s", program_message("the web engine process of " + address + " " + why +
+                                     " again; the page waits for the player\n")
+                         .c_str());
     const std::string html(crash_page_html());
     self->crash_page_loading_ = true;
     webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);

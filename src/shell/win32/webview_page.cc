@@ -14,6 +14,7 @@
 #include "shell/bridge/call.h"
 #include "shell/bridge/local_origin.h"
 #include "shell/crash_recovery.h"
+#include "shell/fatal.h"
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
@@ -330,13 +331,14 @@ void recover_renderer(State& state, std::string_view what) {
   const std::string& address = state.crash_return_address;
   if (state.crash_recovery.on_crash(CrashRecovery::Clock::now()) ==
       CrashRecovery::Action::kReload) {
-    write_standard_error("velkaris: the web engine process of " + address + " " +
-                         std::string(what) + "; reloading the page\n");
+    write_standard_error(program_message("the web engine process of " + address + " " +
+                                         std::string(what) + "; reloading the page\n"));
     state.view->Reload();
     return;
   }
-  write_standard_error("velkaris: the web engine process of " + address + " " + std::string(what) +
-                       " again; the page waits for the player\n");
+  write_standard_error(program_message("the web engine process of " + address + " " +
+                                       std::string(what) +
+                                       " again; the page waits for the player\n"));
   state.crash_page_shown = false;
   state.crash_page_loading = true;
   state.view->NavigateToString(widen(crash_page_html(address)).c_str());
@@ -355,8 +357,8 @@ void renderer_hung(State& state) {
   if (state.hang_watch.on_unresponsive(HangWatch::Clock::now()) == HangWatch::Action::kWait) {
     if (!state.hang_told) {
       state.hang_told = true;
-      write_standard_error("velkaris: the web engine process of " + page_address(state) +
-                           " is not responding; waiting for it\n");
+      write_standard_error(program_message("the web engine process of " + page_address(state) +
+                                           " is not responding; waiting for it\n"));
     }
     return;
   }
@@ -371,8 +373,8 @@ void engine_lost(State& state) {
   if (!address.empty()) state.start_url = widen(address);
   state.crash_page_loading = state.crash_page_shown = false;
   later(state, [address](State& s) {
-    write_standard_error("velkaris: the web engine of " + address +
-                         " stopped; starting it again\n");
+    write_standard_error(
+        program_message("the web engine of " + address + " stopped; starting it again\n"));
     if (s.controller) s.controller->Close();
     s.view.reset();
     s.controller.reset();

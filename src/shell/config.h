@@ -1,4 +1,5 @@
-// The build-time description of an application: identity, version and its windows.
+// The build-time description of an application: identity, version, its windows and the words
+// the shell shows for it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "shell/result.h"
+#include "shell/texts.h"
 #include "url/url.h"
 
 namespace velkaris::shell {
@@ -60,6 +62,7 @@ struct AppConfig {
   Version version;
   std::string identifier;  // names the profile folder
   std::vector<WindowConfig> windows;
+  Texts texts;
 };
 
 }  // namespace velkaris::shell

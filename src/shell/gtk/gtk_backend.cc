@@ -154,7 +154,8 @@ class GtkBackend final : public Backend {
       });
     }
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
-    notifications_ = std::make_unique<Notifications>(sink, app_name_);
+    notifications_ = std::make_unique<Notifications>(
+        sink, app_name_, context.config.texts.notification_default_action);
     return success();
   }
 

@@ -92,6 +92,9 @@ struct State {
   std::string failure;
   std::optional<RuntimeFailure> runtime_failure;
   HANDLE created = nullptr;
+  // The application's name and words, for the crash page and the dialog of an engine that
+  // cannot start; the runtime keeps them for as long as it has windows.
+  const AppConfig* app_config = nullptr;
   // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
   // again then.
   std::optional<bool> muted;
@@ -134,7 +137,7 @@ void finish_creation(State& state) {
   if (!state.runtime_failure && state.failure.empty()) return;
   RuntimeFailure failure = state.runtime_failure.value_or(
       RuntimeFailure{RuntimeFailureKind::kOther, 0, state.failure, {}});
-  later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.loop); });
+  later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.app_config, *s.loop); });
 }
 
 std::string source_of(State& state) {
@@ -341,7 +344,7 @@ void recover_renderer(State& state, std::string_view what) {
                                        " again; the page waits for the player\n"));
   state.crash_page_shown = false;
   state.crash_page_loading = true;
-  state.view->NavigateToString(widen(crash_page_html(address)).c_str());
+  state.view->NavigateToString(widen(crash_page_html(state.app_config->texts, address)).c_str());
 }
 
 void renderer_lost(State& state, std::string_view what) {
@@ -732,7 +735,7 @@ std::string webview_bridge_transport() {
 Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   auto engine = find_webview2_engine();
   if (auto* failure = std::get_if<RuntimeFailure>(&engine)) {
-    end_for_runtime_failure(*failure, *context.loop);
+    end_for_runtime_failure(*failure, *context.setup->app_config, *context.loop);
   }
 
   auto state = std::make_shared<State>();
@@ -742,6 +745,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   state->sink = context.sink;
   state->loop = context.loop;
   state->parent = context.parent;
+  state->app_config = context.setup->app_config;
   if (context.setup->profile_dir) state->profile_dir = widen(*context.setup->profile_dir);
   for (const std::string& script : context.setup->init_scripts) {
     state->init_scripts.push_back(widen(script));
@@ -757,7 +761,9 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   CloseHandle(state->created);
   state->created = nullptr;
 
-  if (state->runtime_failure) end_for_runtime_failure(*state->runtime_failure, *context.loop);
+  if (state->runtime_failure) {
+    end_for_runtime_failure(*state->runtime_failure, *state->app_config, *context.loop);
+  }
   if (!state->failure.empty()) return make_error(state->failure);
   return std::unique_ptr<Page>(std::make_unique<WebViewPage>(std::move(state)));
 }

@@ -11,6 +11,7 @@
 #include "client/page_load.h"
 #include "client/permission_table.h"
 #include "client/setup.h"
+#include "client/shell_texts.h"
 #include "client/site.h"
 #include "client/window_event.h"
 #include "resources/page_files.h"
@@ -57,6 +58,32 @@ void bring_back_game_window(const shell::App& app) {
   (void)window->show();
   (void)window->unminimize();
   (void)window->set_foreground();
+}
+
+shell::Texts shell_texts() {
+  return shell::Texts{
+      .quit_button = std::string(kQuitButton),
+      .unusable_profile = std::string(kUnusableProfileMessage),
+      .crash_page_message = std::string(kCrashPageMessage),
+      .crash_page_reload_button = std::string(kCrashPageReloadButton),
+      .load_failed_page_message = std::string(kLoadFailedPageMessage),
+      .notification_default_action = std::string(kNotificationDefaultAction),
+      .runtime_failure =
+          shell::RuntimeFailureTexts{
+              .not_installed = {std::string(kRuntimeNotInstalledInstruction),
+                                std::string(kRuntimeNotInstalledText)},
+              .too_old = {std::string(kRuntimeTooOldInstruction), std::string(kRuntimeTooOldText)},
+              .profile_unwritable = {std::string(kRuntimeProfileUnwritableInstruction),
+                                     std::string(kRuntimeProfileUnwritableText)},
+              .profile_in_use = {std::string(kRuntimeProfileInUseInstruction),
+                                 std::string(kRuntimeProfileInUseText)},
+              .other = {std::string(kRuntimeEngineFailedInstruction),
+                        std::string(kRuntimeEngineFailedText)},
+              .unknown_folder = std::string(kRuntimeUnknownFolder),
+              .reason = std::string(kRuntimeFailureReason),
+              .download_button = std::string(kRuntimeDownloadButton),
+          },
+  };
 }
 
 shell::Image window_icon() {
@@ -111,10 +138,12 @@ shell::Context make_context(std::string_view version_text, std::string_view star
       .config =
           shell::AppConfig{
               .product_name = std::string(kProductName),
+              .program_name = std::string(kProgramName),
               .package_description = std::string(kPackageDescription),
               .version = std::move(*version),
               .identifier = std::string(site::kIdentifier),
               .windows = {},
+              .texts = shell_texts(),
           },
       .default_window_icon = window_icon(),
       .assets = page_assets(),
@@ -139,6 +168,8 @@ shell::Builder assemble() {
 }
 
 void run(std::unique_ptr<shell::Backend>&& backend) {
+  // Before anything that may fail: the configuration is made first.
+  shell::set_program_name(kProgramName);
   const auto result = assemble().run(make_context(), std::move(backend));
   if (!result) shell::fatal(fault::kRunFailed, result.error().message);
 }

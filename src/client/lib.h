@@ -13,10 +13,12 @@
 namespace velkaris::client {
 
 inline constexpr std::string_view kProductName = "Velkaris";
+// Starts each line on standard error; on Linux also the name the desktop entry matches.
+inline constexpr std::string_view kProgramName = "velkaris";
 inline constexpr std::string_view kPackageDescription = "Velkaris";
 
-// The configuration record the application is built from; a text in it that does not parse
-// is fatal.
+// The configuration record the application is built from, with the words the shell shows for
+// the game (client/shell_texts.h); a text in it that does not parse is fatal.
 shell::Context make_context();
 // The record built from the given version and start-URL texts; make_context() passes the
 // built-in ones.

@@ -140,6 +140,9 @@ enum class InstanceClaim { kFirst, kHandedOver };
 
 struct WindowSetup {
   const WindowConfig* config = nullptr;
+  // The application's: its name and the words the window's own pages and dialogs show (texts).
+  // Kept by the runtime for as long as it has windows.
+  const AppConfig* app_config = nullptr;
   std::optional<std::string> profile_dir;  // UTF-8; nothing: the engine's default place
   std::optional<Image> icon;
   std::vector<std::string> init_scripts;  // run at document start in every page and frame

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/backend.h"
+#include "shell/fatal.h"
 #include "shell/runtime.h"
 
 namespace velkaris::shell {
@@ -55,6 +56,7 @@ namespace {
 Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Service> services,
                                                Hooks hooks, std::unique_ptr<Backend> backend) {
   if (!backend) return make_error("no platform backend is available");
+  set_program_name(context.config.program_name);
   const bool single_instance = static_cast<bool>(hooks.second_instance);
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(services),
                                            std::move(hooks), std::move(backend));
@@ -64,8 +66,8 @@ Result<std::shared_ptr<Runtime>> start_runtime(Context context, std::vector<Serv
     Result<InstanceClaim> claim = platform.claim_instance(runtime->context().config.identifier);
     if (!claim) {
       // Better two copies than none: the player started the game.
-      platform.write_stderr("velkaris: cannot tell whether another copy is running (" +
-                            claim.error().message + "); starting anyway\n");
+      platform.write_stderr(program_message("cannot tell whether another copy is running (" +
+                                            claim.error().message + "); starting anyway\n"));
     } else if (*claim == InstanceClaim::kHandedOver) {
       runtime->end_at_start();
     }

@@ -1,4 +1,5 @@
-// The build-time description of an application: identity, version and its windows.
+// The build-time description of an application: identity, version, its windows and the words
+// the shell shows for it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "shell/result.h"
+#include "shell/texts.h"
 #include "url/url.h"
 
 namespace velkaris::shell {
@@ -52,11 +54,15 @@ struct WindowConfig {
 };
 
 struct AppConfig {
-  std::string product_name;
+  std::string product_name;  // the player's name for it: dialog titles, the desktop's lists
+  // The program's name: before each line the shell writes to standard error ("<name>: …") and,
+  // on Linux, the name the desktop matches windows to the program's desktop entry by.
+  std::string program_name;
   std::string package_description;
   Version version;
   std::string identifier;  // names the profile folder
   std::vector<WindowConfig> windows;
+  Texts texts;
 };
 
 }  // namespace velkaris::shell

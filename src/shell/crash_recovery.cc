@@ -46,19 +46,21 @@ HangWatch::Action HangWatch::on_unresponsive(Clock::time_point now) {
   return Action::kReload;
 }
 
-std::string crash_page_html(std::string_view return_address) {
+std::string crash_page_html(const Texts& texts, std::string_view return_address) {
   std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
       "html{background:#242424;color:#ddd;font-family:sans-serif}"
       "body{margin:3em}button{font-size:1em;padding:.4em 1.2em}</style></head>"
-      "<body><p>页面多次意外退出，已停止自动重新加载。</p>";
+      "<body><p>" +
+      html_text(texts.crash_page_message) + "</p>";
+  const std::string button = html_text(texts.crash_page_reload_button);
   if (return_address.empty()) {
-    page += "<button id=\"reload\" onclick=\"location.reload()\">重新加载</button>";
+    page += "<button id=\"reload\" onclick=\"location.reload()\">" + button + "</button>";
   } else {
-    page +=
-        "<button id=\"reload\">重新加载</button><script>"
-        "document.getElementById(\"reload\").onclick=function(){location.replace(" +
-        script_string(return_address) + ")}</script>";
+    page += "<button id=\"reload\">" + button +
+            "</button><script>"
+            "document.getElementById(\"reload\").onclick=function(){location.replace(" +
+            script_string(return_address) + ")}</script>";
   }
   return page + "</body></html>";
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/texts.h"
+
 namespace velkaris::shell {
 
 class CrashRecovery {
@@ -46,9 +48,10 @@ class HangWatch {
   Clock::time_point last_{};
 };
 
-// The message page shown in place of a page that keeps crashing, with its "重新加载" button.
-// Without `return_address` it stands in at the page's own address (its button reloads, which
-// the backend turns into a load of that address); with one, its button goes there.
-std::string crash_page_html(std::string_view return_address = {});
+// The message page shown in place of a page that keeps crashing, in the words of `texts`
+// (crash_page_message, and crash_page_reload_button on its button). Without `return_address` it
+// stands in at the page's own address (its button reloads, which the backend turns into a load
+// of that address); with one, its button goes there.
+std::string crash_page_html(const Texts& texts, std::string_view return_address = {});
 
 }  // namespace velkaris::shell

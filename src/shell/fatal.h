@@ -5,6 +5,7 @@
 // fault point never changes its number.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velkaris::shell {
@@ -18,11 +19,20 @@ struct FaultPoint {
 // Exit status of a process ended by a fatal error.
 inline constexpr int kFatalExitCode = 70;
 
-// Writes "velkaris: fatal error at <module> line <N>: <what>[: <detail>]" and ends the process.
+// The program's name, which starts every line the shell writes to standard error ("<name>: …").
+// The builder sets it from the application's configuration as the application starts; a
+// program sets it first thing as well, for the faults that can come before that (a built-in
+// configuration that does not parse). Until then lines go out without it.
+void set_program_name(std::string_view name);
+// `message` as a line of the program on standard error: "<program name>: <message>".
+std::string program_message(std::string_view message);
+
+// Writes "<program name>: fatal error at <module> line <N>: <what>[: <detail>]" and ends the
+// process.
 [[noreturn]] void fatal(const FaultPoint& point, std::string_view detail = {});
 
 // A fatal error raised by the shell itself rather than by client code (for example a failed
-// start of the application). Writes "velkaris: <message>" and ends the process.
+// start of the application). Writes "<program name>: <message>" and ends the process.
 [[noreturn]] void fatal_platform(std::string_view message);
 
 }  // namespace velkaris::shell

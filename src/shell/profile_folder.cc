@@ -64,16 +64,9 @@ Result<void> prepare_profile_folder_on_disk(const std::string& folder) {
       join_path(folder, ".velkaris-write-check-" + std::to_string(VELKARIS_GETPID())));
 }
 
-std::string unusable_profile_message(const std::string& folder, std::string_view reason) {
-  const std::string& where = folder;
-  std::string text = "无法使用游戏数据文件夹：\n" + where + "\n原因：" + std::string(reason) +
-                     "\n\nVelkaris 在这个文件夹里保存登录信息和游戏设置。请确认它可以写入、"
-                     "磁盘没有满，然后重新启动 Velkaris。\n\n"
-                     "The game data folder cannot be used:\n" +
-                     where + "\nReason: " + std::string(reason) +
-                     "\nVelkaris keeps your login and game settings there. Make sure it is "
-                     "writable and the disk is not full, then start Velkaris again.";
-  return text;
+std::string unusable_profile_message(const Texts& texts, const std::string& folder,
+                                     std::string_view reason) {
+  return fill_text(texts.unusable_profile, {{"folder", folder}, {"reason", reason}});
 }
 
 }  // namespace velkaris::shell

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "shell/result.h"
+#include "shell/texts.h"
 
 namespace velkaris::shell {
 
@@ -14,7 +15,9 @@ namespace velkaris::shell {
 // "Permission denied", "Not a directory", "No space left on device".
 Result<void> prepare_profile_folder_on_disk(const std::string& folder);
 
-// The player's message for a profile folder that cannot be used: Chinese, with English beside.
-std::string unusable_profile_message(const std::string& folder, std::string_view reason);
+// The player's message for a profile folder that cannot be used: texts.unusable_profile with
+// the folder and the reason filled in.
+std::string unusable_profile_message(const Texts& texts, const std::string& folder,
+                                     std::string_view reason);
 
 }  // namespace velkaris::shell

@@ -199,6 +199,7 @@ void Runtime::setup_app() {
   for (const WindowConfig& config : context_.config.windows) {
     WindowSetup setup;
     setup.config = &config;
+    setup.app_config = &context_.config;
     setup.profile_dir = profile_dir;
     setup.icon = context_.default_window_icon;
     setup.init_scripts = bridge::page_scripts(backend_->bridge_transport_script(), services_);
@@ -222,9 +223,9 @@ void Runtime::setup_app() {
 void Runtime::end_for_unusable_profile(const std::string& folder, std::string_view reason) {
   MessageDialog dialog;
   dialog.title = context_.config.product_name;
-  dialog.text = unusable_profile_message(folder, reason);
+  dialog.text = unusable_profile_message(context_.config.texts, folder, reason);
   dialog.icon = DialogIcon::kError;
-  dialog.ok_label = "退出";
+  dialog.ok_label = context_.config.texts.quit_button;
   // Without a dialog the line on standard error still says it.
   (void)backend_->show_message_dialog(dialog);
   fatal_platform("Failed to setup app: the profile folder " + folder +

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_app.h"
+
 namespace velkaris::shell {
 namespace {
 
@@ -29,14 +31,14 @@ TEST(CrashRecoveryTest, ReloadsUntilTheThirdCrashWithinAMinute) {
 }
 
 TEST(CrashRecoveryTest, TheMessagePageOffersAReloadOfThePageItStandsFor) {
-  const std::string page = crash_page_html();
+  const std::string page = crash_page_html(testing::test_texts());
   EXPECT_NE(page.find("重新加载"), std::string::npos);
   EXPECT_NE(page.find("location.reload()"), std::string::npos);
 }
 
 TEST(CrashRecoveryTest, AMessagePageElsewhereLeadsBackToThePageAddress) {
-  const std::string page =
-      crash_page_html("https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12");
+  const std::string page = crash_page_html(
+      testing::test_texts(), "https://play.velkaris.com/vlks/game.php?is_client=1&domain=s12");
   EXPECT_NE(page.find("重新加载"), std::string::npos);
   EXPECT_NE(page.find("location.replace(\"https://play.velkaris.com/vlks/game.php?is_client=1"
                       "\\u0026domain=s12\")"),
@@ -47,7 +49,8 @@ TEST(CrashRecoveryTest, AMessagePageElsewhereLeadsBackToThePageAddress) {
 
 TEST(CrashRecoveryTest, AnAddressCannotBreakOutOfTheMessagePageScript) {
   // Nothing an address holds ends the string or the script element early.
-  const std::string page = crash_page_html("x\"</script><script>alert(1)//\\\n\u2028");
+  const std::string page =
+      crash_page_html(testing::test_texts(), "x\"</script><script>alert(1)//\\\n\u2028");
   const std::size_t script = page.find("<script>");
   ASSERT_NE(script, std::string::npos);
   EXPECT_EQ(page.find("</script>"), page.rfind("</script>")) << page;
@@ -55,6 +58,19 @@ TEST(CrashRecoveryTest, AnAddressCannotBreakOutOfTheMessagePageScript) {
                       "\\u2028\")"),
             std::string::npos)
       << page;
+}
+
+TEST(CrashRecoveryTest, TheMessagePageSaysWhatItIsGivenAsText) {
+  Texts texts = testing::test_texts();
+  texts.crash_page_message = "页面 <b>停了</b> & \"没有\"";
+  texts.crash_page_reload_button = "<再试>";
+  for (const std::string& page : {crash_page_html(texts), crash_page_html(texts, "https://a/")}) {
+    EXPECT_NE(page.find("<p>页面 &lt;b&gt;停了&lt;/b&gt; &amp; &quot;没有&quot;</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(">&lt;再试&gt;</button>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos) << page;
+  }
 }
 
 TEST(HangWatchTest, ReloadsOnlyARendererHungForTheWholeGracePeriod) {

@@ -11,8 +11,11 @@ namespace {
 using ::testing::ExitedWithCode;
 
 TEST(FatalDeathTest, NamesModuleLineAndDetail) {
-  EXPECT_EXIT(fatal({"setup", 17, "the game window is missing"}, "main"),
-              ExitedWithCode(kFatalExitCode),
+  auto end = [] {
+    set_program_name("velkaris");
+    fatal({"setup", 17, "the game window is missing"}, "main");
+  };
+  EXPECT_EXIT(end(), ExitedWithCode(kFatalExitCode),
               "velkaris: fatal error at setup line 17: the game window is missing: main");
 }
 
@@ -58,6 +61,34 @@ TEST(FatalDeathTest, AWebViewWithoutItsWindowEndsTheProcess) {
   platform.request_close("main");
   ASSERT_TRUE(webview.has_value());
   EXPECT_EXIT(webview->window(), ExitedWithCode(kFatalExitCode), "web view \"main\" has no window");
+}
+
+TEST(FatalDeathTest, LinesStartWithTheProgramNameTheConfigurationGives) {
+  struct Case {
+    const char* program_name;
+    const char* line;  // the whole of standard error
+  };
+  for (const Case& c : {Case{"game", "^game: Failed to setup app: no web view runtime\n$"},
+                        Case{"", "^Failed to setup app: no web view runtime\n$"}}) {
+    auto start = [&] {
+      Context context = testing::test_context();
+      context.config.program_name = c.program_name;
+      headless::Platform platform;
+      platform.fail("window.create", "no web view runtime");
+      Result<App> app = Builder().build(std::move(context), platform.backend());
+      if (app.ok()) platform.start();
+    };
+    EXPECT_EXIT(start(), ExitedWithCode(kFatalExitCode), c.line) << c.program_name;
+  }
+}
+
+TEST(FatalDeathTest, WithoutAProgramNameTheLineIsTheMessageAlone) {
+  auto end = [] {
+    set_program_name("");
+    fatal({"lib", 24, "the built-in configuration does not parse"});
+  };
+  EXPECT_EXIT(end(), ExitedWithCode(kFatalExitCode),
+              "^fatal error at lib line 24: the built-in configuration does not parse\n$");
 }
 
 // The whole run, as a program's main() does it. Each case runs in its own child process.

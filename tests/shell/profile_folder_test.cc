@@ -58,15 +58,6 @@ TEST_F(ProfileFolderTest, AFileWhereAFolderShouldBeIsAnErrorWithItsReason) {
   }
 }
 
-TEST(ProfileFolderMessage, NamesTheFolderAndTheReasonInBothLanguages) {
-  const std::string text =
-      unusable_profile_message("/home/player/.local/share/vlks.example.com", "Permission denied");
-  EXPECT_NE(text.find("无法使用游戏数据文件夹"), std::string::npos);
-  EXPECT_NE(text.find("The game data folder cannot be used"), std::string::npos);
-  EXPECT_NE(text.find("/home/player/.local/share/vlks.example.com"), std::string::npos);
-  EXPECT_NE(text.find("原因：Permission denied"), std::string::npos);
-}
-
 TEST(ProfileFolderDeathTest, AnUnusableFolderIsToldInADialogAndEndsTheStart) {
   auto start = [] {
     headless::Platform platform;
@@ -102,6 +93,27 @@ TEST(ProfileFolderStartTest, TheFolderIsReadyBeforeTheWindowIsMade) {
   const auto created = std::find(calls.begin(), calls.end(), "window.create main");
   ASSERT_NE(prepared, calls.end());
   EXPECT_LT(prepared, created);
+}
+
+TEST(ProfileFolderDeathTest, TheDialogSaysWhatTheConfigurationGives) {
+  auto start = [] {
+    Context context = testing::test_context();
+    context.config.product_name = "游戏";
+    context.config.texts.unusable_profile = "{reason} @ {folder}";
+    context.config.texts.quit_button = "离开";
+    headless::Platform platform;
+    platform.fail("app.prepare_profile_folder", "disk full");
+    platform.on_dialog([](const MessageDialog& dialog) {
+      std::fprintf(stderr, "[%s|%s|%s] ", dialog.title.c_str(), dialog.text.c_str(),
+                   dialog.ok_label.value_or("").c_str());
+    });
+    Result<App> app = Builder().build(std::move(context), platform.backend());
+    if (app.ok()) platform.start();
+    std::exit(0);
+  };
+  // Only what GoogleTest's simple regular expressions on Windows know too: no bracket lists.
+  EXPECT_EXIT(start(), ExitedWithCode(kFatalExitCode),
+              "^\\[游戏\\|disk full @ .+vlks\\.play\\.example\\.com\\|离开\\] velkaris: ");
 }
 
 }  // namespace

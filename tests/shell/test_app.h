@@ -41,11 +41,35 @@ inline MessageDialog dialog(std::string title, std::optional<std::string> ok_lab
   return dialog;
 }
 
+// The words of the shell's own pages and dialogs: the tests' own, but for those a test quotes
+// as a player reads them ("退出", "重新加载"). Each placeholder its text takes, once.
+inline Texts test_texts() {
+  Texts texts;
+  texts.quit_button = "退出";
+  texts.unusable_profile = "无法使用游戏数据文件夹 {folder}: {reason}";
+  texts.crash_page_message = "the page keeps crashing";
+  texts.crash_page_reload_button = "重新加载";
+  texts.load_failed_page_message = "the page did not load";
+  texts.notification_default_action = "open";
+  RuntimeFailureTexts& runtime = texts.runtime_failure;
+  runtime.not_installed = {"no runtime", "install one"};
+  runtime.too_old = {"old runtime", "needs {version}"};
+  runtime.profile_unwritable = {"unwritable", "cannot write {folder}"};
+  runtime.profile_in_use = {"in use", "someone uses {folder}"};
+  runtime.other = {"engine failed", "error {error}"};
+  runtime.unknown_folder = "(unknown)";
+  runtime.reason = " because {reason}";
+  runtime.download_button = "download";
+  return texts;
+}
+
 inline Context test_context(std::vector<std::string> labels = {"main"}) {
   Context context;
   context.config.product_name = "Velkaris";
+  context.config.program_name = "velkaris";
   context.config.package_description = "Velkaris";
   context.config.identifier = "vlks.play.example.com";
+  context.config.texts = test_texts();
   for (std::string& label : labels) context.config.windows.push_back(window_config(label));
   return context;
 }

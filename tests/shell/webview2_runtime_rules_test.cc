@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_app.h"
+
 namespace velkaris::shell::win32 {
 namespace {
 
@@ -89,34 +91,47 @@ TEST(EngineFailure, EachKnownErrorHasItsOwnKind) {
   }
 }
 
-TEST(EngineFailure, TextsNameWhatThePlayerCanActOn) {
-  RuntimeFailure failure{RuntimeFailureKind::kNotInstalled, 0x80070002, "no runtime", {}};
-  RuntimeFailureText words = describe_runtime_failure(failure);
-  EXPECT_EQ(words.instruction, "需要安装 Microsoft Edge WebView2 运行时");
-  EXPECT_TRUE(words.offers_download);
-  EXPECT_NE(words.text.find("原因：no runtime"), std::string::npos) << words.text;
-
-  failure.kind = RuntimeFailureKind::kTooOld;
-  words = describe_runtime_failure(failure);
-  EXPECT_TRUE(words.offers_download);
-  EXPECT_NE(words.text.find("97.0.1072.54"), std::string::npos) << words.text;
-
-  for (RuntimeFailureKind kind :
-       {RuntimeFailureKind::kProfileUnwritable, RuntimeFailureKind::kProfileInUse}) {
-    failure.kind = kind;
-    failure.profile_folder = "C:\\Users\\玩家\\AppData\\Local\\vlks.play.velkaris.com";
-    words = describe_runtime_failure(failure);
-    EXPECT_FALSE(words.offers_download);
-    EXPECT_NE(words.text.find(failure.profile_folder), std::string::npos) << words.text;
+TEST(EngineFailure, EachKindIsToldInTheWordsGivenForIt) {
+  const RuntimeFailureTexts texts = testing::test_texts().runtime_failure;
+  struct Case {
+    RuntimeFailure failure;
+    const char* instruction;
+    const char* text;
+    bool offers_download;
+  };
+  for (const Case& c : {
+           Case{{RuntimeFailureKind::kNotInstalled, 0x80070002, "", ""},
+                "no runtime",
+                "install one",
+                true},
+           Case{
+               {RuntimeFailureKind::kTooOld, 0, "", ""}, "old runtime", "needs 97.0.1072.54", true},
+           Case{{RuntimeFailureKind::kProfileUnwritable, 0x80070005, "", "C:\\玩家"},
+                "unwritable",
+                "cannot write C:\\玩家",
+                false},
+           Case{{RuntimeFailureKind::kProfileUnwritable, 0x80070005, "", ""},
+                "unwritable",
+                "cannot write (unknown)",
+                false},
+           Case{{RuntimeFailureKind::kProfileInUse, 0x8007139F, "", "D:\\{error}"},
+                "in use",
+                "someone uses D:\\{error}",
+                false},
+           Case{{RuntimeFailureKind::kOther, 0x80004005, "", ""},
+                "engine failed",
+                "error 0x80004005",
+                false},
+           Case{{RuntimeFailureKind::kOther, 0x80004005, "E_FAIL from {folder}", "C:\\x"},
+                "engine failed",
+                "error 0x80004005 because E_FAIL from {folder}",
+                false},
+       }) {
+    const RuntimeFailureText words = describe_runtime_failure(c.failure, texts);
+    EXPECT_EQ(words.instruction, c.instruction) << c.text;
+    EXPECT_EQ(words.text, c.text);
+    EXPECT_EQ(words.offers_download, c.offers_download) << c.text;
   }
-  EXPECT_NE(
-      describe_runtime_failure({RuntimeFailureKind::kProfileInUse, 0, "", ""}).instruction,
-      describe_runtime_failure({RuntimeFailureKind::kProfileUnwritable, 0, "", ""}).instruction);
-
-  failure = {RuntimeFailureKind::kOther, 0x80004005, "", ""};
-  words = describe_runtime_failure(failure);
-  EXPECT_FALSE(words.offers_download);
-  EXPECT_NE(words.text.find("0x80004005"), std::string::npos) << words.text;
 }
 
 }  // namespace

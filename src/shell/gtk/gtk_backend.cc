@@ -136,7 +136,7 @@ class GtkBackend final : public Backend {
           "cannot open a display: neither an X display (DISPLAY) nor a Wayland one "
           "(WAYLAND_DISPLAY) could be opened");
     }
-    g_set_prgname("velkaris");
+    if (!context.config.program_name.empty()) g_set_prgname(context.config.program_name.c_str());
     app_name_ = context.config.product_name;
     if (!context.config.product_name.empty()) {
       g_set_application_name(context.config.product_name.c_str());
@@ -154,7 +154,8 @@ class GtkBackend final : public Backend {
       });
     }
     dialogs_ = std::make_unique<Dialogs>(loop_, *hotkeys_);
-    notifications_ = std::make_unique<Notifications>(sink, app_name_);
+    notifications_ = std::make_unique<Notifications>(
+        sink, app_name_, context.config.texts.notification_default_action);
     return success();
   }
 

@@ -15,9 +15,6 @@ constexpr const char* kName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 // A notification service that does not answer within this time is taken to be absent.
 constexpr int kTimeoutMs = 3000;
-// The label of the click on the notification itself. Desktops show none for it as a rule;
-// those that list it (in a context menu, say) show this.
-constexpr const char* kDefaultActionLabel = "打开";
 
 using BusReady = std::function<void(Result<GDBusConnection*>)>;
 using Reply = std::function<void(Result<GVariant*>)>;
@@ -31,6 +28,7 @@ struct Notifications::State {
 
   EventSink* sink = nullptr;  // null once the backend has gone
   std::string app_name;
+  std::string default_action_label;
 
   // The session bus, asked for once; calls made while it connects wait for it.
   GDBusConnection* bus = nullptr;
@@ -191,12 +189,13 @@ void with_capabilities(const std::shared_ptr<State>& state,
 }
 
 // Pairs of action key and label: the click on the notification, then its buttons.
-GVariant* actions_of(const Notification& notification, bool shows_actions) {
+GVariant* actions_of(const Notification& notification, bool shows_actions,
+                     const std::string& default_action_label) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
   if (shows_actions) {
     g_variant_builder_add(&builder, "s", "default");
-    g_variant_builder_add(&builder, "s", kDefaultActionLabel);
+    g_variant_builder_add(&builder, "s", default_action_label.c_str());
     for (const NotificationAction& action : notification.actions) {
       g_variant_builder_add(&builder, "s", action.id.c_str());
       g_variant_builder_add(&builder, "s", action.label.c_str());
@@ -207,10 +206,12 @@ GVariant* actions_of(const Notification& notification, bool shows_actions) {
 
 }  // namespace
 
-Notifications::Notifications(EventSink& sink, std::string app_name)
+Notifications::Notifications(EventSink& sink, std::string app_name,
+                             std::string default_action_label)
     : state_(std::make_shared<State>()) {
   state_->sink = &sink;
   state_->app_name = std::move(app_name);
+  state_->default_action_label = std::move(default_action_label);
 }
 
 Notifications::~Notifications() {
@@ -233,7 +234,7 @@ void Notifications::show(const Notification& notification, NotificationShown sho
     const std::string body = notification.body.value_or("");
     GVariant* parameters = g_variant_new(
         "(susss@as@a{sv}i)", state->app_name.c_str(), 0u, icon.c_str(), notification.title.c_str(),
-        body.c_str(), actions_of(notification, *state->shows_actions),
+        body.c_str(), actions_of(notification, *state->shows_actions, state->default_action_label),
         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1);
     call(state, "Notify", parameters, G_VARIANT_TYPE("(u)"),
          [state, shown = std::move(shown)](Result<GVariant*> reply) {

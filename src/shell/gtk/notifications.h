@@ -15,7 +15,9 @@ namespace velkaris::shell::gtk {
 // sink; those of other programs' notifications are not ours to report.
 class Notifications {
  public:
-  Notifications(EventSink& sink, std::string app_name);
+  // `default_action_label` names the click on a notification itself. Desktops show none for it
+  // as a rule; those that list it (in a context menu, say) show this.
+  Notifications(EventSink& sink, std::string app_name, std::string default_action_label);
   ~Notifications();
   Notifications(const Notifications&) = delete;
   Notifications& operator=(const Notifications&) = delete;

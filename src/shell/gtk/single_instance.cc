@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "shell/fatal.h"
+
 namespace velkaris::shell::gtk {
 namespace {
 
@@ -135,8 +137,8 @@ Result<InstanceClaim> claim_single_instance(std::string_view identifier, EventSi
       kStartTimeoutMs, nullptr, &error);
   if (reply == nullptr) {
     // Two engines on one profile would spoil it: this start ends all the same.
-    warn("velkaris: another copy is running but did not come forward (" + error_text(error) +
-         ")\n");
+    warn(program_message("another copy is running but did not come forward (" + error_text(error) +
+                         ")\n"));
     return InstanceClaim::kHandedOver;
   }
   g_variant_unref(reply);

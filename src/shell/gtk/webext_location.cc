@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/fatal.h"
+
 #ifndef VELKARIS_WEBEXT_INSTALLED_DIR
 #error "VELKARIS_WEBEXT_INSTALLED_DIR: the extension folder relative to the installed program"
 #endif
@@ -36,10 +38,10 @@ bool readable_file(const std::filesystem::path& path) {
 std::optional<std::filesystem::path> find_web_extension_dir() {
   const std::optional<std::filesystem::path> program = program_dir();
   if (!program) {
-    std::fputs(
-        "velkaris: cannot read the program's own path (/proc/self/exe), so the host bridge's "
-        "web extension cannot be found: pages get no service rights\n",
-        stderr);
+    const std::string line = program_message(
+        "cannot read the program's own path (/proc/self/exe), so the host bridge's web extension "
+        "cannot be found: pages get no service rights\n");
+    std::fputs(line.c_str(), stderr);
     return std::nullopt;
   }
   const std::filesystem::path installed_dir =
@@ -55,10 +57,10 @@ std::optional<std::filesystem::path> find_web_extension_dir() {
   }
   const std::string installed = installed_dir / VELKARIS_WEBEXT_FILE;
   const std::string built = build_dir / VELKARIS_WEBEXT_FILE;
-  std::fprintf(stderr,
-               "velkaris: the host bridge's web extension is missing or unreadable (looked for "
-               "%s and %s): pages get no service rights\n",
-               installed.c_str(), built.c_str());
+  const std::string line =
+      program_message("the host bridge's web extension is missing or unreadable (looked for " +
+                      installed + " and " + built + "): pages get no service rights\n");
+  std::fputs(line.c_str(), stderr);
   return std::nullopt;
 }
 

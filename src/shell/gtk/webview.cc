@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "shell/config.h"
+#include "shell/fatal.h"
 #include "shell/gtk/compat.h"
 #include "shell/gtk/native_gtk.h"
 #include "shell/gtk/profile.h"
@@ -24,10 +25,12 @@ namespace {
 // The dark window colour (Adwaita dark), so the first paint is not white.
 constexpr GdkRGBA kDarkBackground = {0x24 / 255.0, 0x24 / 255.0, 0x24 / 255.0, 1.0};
 
-constexpr const char* kErrorPage =
-    "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
-    "html{background:#242424;color:#ddd;font-family:sans-serif}</style></head>"
-    "<body><p>页面加载失败</p></body></html>";
+std::string error_page_html(const Texts& texts) {
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+         "html{background:#242424;color:#ddd;font-family:sans-serif}</style></head>"
+         "<body><p>" +
+         html_text(texts.load_failed_page_message) + "</p></body></html>";
+}
 
 WebKitUserContentManager* make_content_manager(const std::vector<std::string>& scripts) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -44,7 +47,9 @@ WebKitUserContentManager* make_content_manager(const std::vector<std::string>& s
 }  // namespace
 
 PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
-    : label_(std::move(label)), sink_(sink) {
+    : label_(std::move(label)),
+      sink_(sink),
+      texts_(setup.app_config != nullptr ? setup.app_config->texts : Texts{}) {
   const bool ephemeral = setup.config != nullptr && setup.config->incognito;
   WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
   prepare_web_context(context, sink_);
@@ -155,7 +160,8 @@ gboolean PageView::on_load_failed(WebKitWebView* view, WebKitLoadEvent load_even
     return FALSE;
   }
   // Our own dark error page instead of WebKit's white one; it loads as a navigation of its own.
-  webkit_web_view_load_alternate_html(view, kErrorPage, failing_uri, nullptr);
+  const std::string html = error_page_html(self->texts_);
+  webkit_web_view_load_alternate_html(view, html.c_str(), failing_uri, nullptr);
   return TRUE;
 }
 
@@ -192,13 +198,15 @@ void PageView::on_web_process_terminated(WebKitWebView* view,
   // Without a new engine process the page would stay frozen on its last frame for good.
   const CrashRecovery::Action action = self->crash_recovery_.on_crash(CrashRecovery::Clock::now());
   if (action == CrashRecovery::Action::kReload) {
-    g_printerr("velkaris: the web engine process of %s %s; reloading the page\n", address.c_str(),
-               why);
+    g_printerr("%s", program_message("the web engine process of " + address + " " + why +
+                                     "; reloading the page\n")
+                         .c_str());
     webkit_web_view_reload(view);
   } else {
-    g_printerr("velkaris: the web engine process of %s %s again; the page waits for the player\n",
-               address.c_str(), why);
-    const std::string html(crash_page_html());
+    g_printerr("%s", program_message("the web engine process of " + address + " " + why +
+                                     " again; the page waits for the player\n")
+                         .c_str());
+    const std::string html(crash_page_html(self->texts_));
     self->crash_page_loading_ = true;
     webkit_web_view_load_alternate_html(view, html.c_str(), address.c_str(), nullptr);
   }

@@ -11,6 +11,7 @@
 #include "shell/backend.h"
 #include "shell/crash_recovery.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/texts.h"
 
 namespace velkaris::shell::gtk {
 
@@ -45,6 +46,7 @@ class PageView {
 
   std::string label_;
   EventSink& sink_;
+  const Texts texts_;  // of its error and crash pages
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
   bool devtools_open_ = false;

@@ -14,15 +14,18 @@ constexpr std::string_view kDownloadPage =
 
 }  // namespace
 
-void end_for_runtime_failure(const RuntimeFailure& failure, MessageLoop& loop) {
-  const RuntimeFailureText words = describe_runtime_failure(failure);
+void end_for_runtime_failure(const RuntimeFailure& failure, const AppConfig& app,
+                             MessageLoop& loop) {
+  const RuntimeFailureText words = describe_runtime_failure(failure, app.texts.runtime_failure);
   TaskDialogSpec spec;
-  spec.title = "Velkaris";
+  spec.title = app.product_name;
   spec.instruction = words.instruction;
   spec.text = words.text;
   spec.icon = DialogIcon::kError;
-  spec.buttons = words.offers_download ? std::vector<std::string>{"打开下载页面", "退出"}
-                                       : std::vector<std::string>{"退出"};
+  const std::string& quit = app.texts.quit_button;
+  spec.buttons = words.offers_download
+                     ? std::vector<std::string>{app.texts.runtime_failure.download_button, quit}
+                     : std::vector<std::string>{quit};
   Result<int> answer = run_task_dialog(spec, loop);
   if (words.offers_download && answer && *answer == 0) (void)open_in_browser(kDownloadPage);
   fatal_platform("Failed to setup app: " + failure.reason);

@@ -5,11 +5,14 @@
 // ends with a fatal error (a non-zero exit).
 #pragma once
 
+#include "shell/config.h"
 #include "shell/win32/loop.h"
 #include "shell/win32/webview2_runtime_rules.h"
 
 namespace velkaris::shell::win32 {
 
-[[noreturn]] void end_for_runtime_failure(const RuntimeFailure& failure, MessageLoop& loop);
+// The dialog is titled with the application's product name and worded from its texts.
+[[noreturn]] void end_for_runtime_failure(const RuntimeFailure& failure, const AppConfig& app,
+                                          MessageLoop& loop);
 
 }  // namespace velkaris::shell::win32

@@ -1,5 +1,6 @@
 #include "shell/win32/single_instance.h"
 
+#include "shell/fatal.h"
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
@@ -58,7 +59,7 @@ Result<InstanceClaim> claim_single_instance(std::string_view identifier, Message
     Sleep(kFindPauseMs);
   }
   // Two engines on one profile would spoil it: this start ends all the same.
-  warn("velkaris: another copy is running but did not come forward\n");
+  warn(program_message("another copy is running but did not come forward\n"));
   return InstanceClaim::kHandedOver;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/fatal.h"
 #include "shell/win32/text.h"
 
 namespace velkaris::shell::win32 {
@@ -232,8 +233,9 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     if (auto create = reinterpret_cast<WebView2Engine::LoaderExport>(reinterpret_cast<void*>(
             GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))) {
-      write_standard_error("velkaris: starting the WebView2 engine through Microsoft's loader (" +
-                           narrow(loader_path) + ")\n");
+      write_standard_error(
+          program_message("starting the WebView2 engine through Microsoft's loader (" +
+                          narrow(loader_path) + ")\n"));
       return WebView2Engine::from_loader(create, std::move(settings));
     }
     without_loader = narrow(loader_path) + " has no CreateCoreWebView2EnvironmentWithOptions";
@@ -243,11 +245,11 @@ std::variant<WebView2Engine, RuntimeFailure> find_webview2_engine() {
     without_loader =
         narrow(loader_path) + " cannot be loaded (error " + std::to_string(error) + ")";
   }
-  write_standard_error("velkaris: " + without_loader +
-                       "; the client looks for the WebView2 runtime itself\n");
+  write_standard_error(
+      program_message(without_loader + "; the client looks for the WebView2 runtime itself\n"));
   const auto started_without_loader = [](const std::wstring& engine_folder) {
-    write_standard_error("velkaris: starting the WebView2 engine of the runtime found in " +
-                         narrow(engine_folder) + "\n");
+    write_standard_error(program_message("starting the WebView2 engine of the runtime found in " +
+                                         narrow(engine_folder) + "\n"));
   };
 
   Search search;

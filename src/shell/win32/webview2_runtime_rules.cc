@@ -133,48 +133,35 @@ std::string hresult_hex(std::uint32_t hresult) {
   return text;
 }
 
-RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure) {
-  const std::string folder = failure.profile_folder.empty() ? "（未知）" : failure.profile_folder;
+RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure,
+                                            const RuntimeFailureTexts& texts) {
+  const std::string& folder =
+      failure.profile_folder.empty() ? texts.unknown_folder : failure.profile_folder;
+  const DialogWords* words = &texts.other;
   RuntimeFailureText out;
   switch (failure.kind) {
     case RuntimeFailureKind::kNotInstalled:
-      out.instruction = "需要安装 Microsoft Edge WebView2 运行时";
-      out.text =
-          "Velkaris 使用 Microsoft Edge WebView2 运行时显示游戏，但在这台电脑上无法使用它。\n"
-          "请从下载页面安装“常青版” WebView2 运行时，然后重新启动 Velkaris。";
+      words = &texts.not_installed;
       out.offers_download = true;
       break;
     case RuntimeFailureKind::kTooOld:
-      out.instruction = "Microsoft Edge WebView2 运行时版本过旧";
-      out.text = "这台电脑上的 WebView2 运行时版本太旧，Velkaris 需要 " +
-                 to_string(kOldestUsableRuntime) +
-                 " 或更新的版本。\n"
-                 "请从下载页面安装最新的“常青版” WebView2 运行时，然后重新启动 Velkaris。\n"
-                 "(The installed WebView2 Runtime is too old: please update it.)";
+      words = &texts.too_old;
       out.offers_download = true;
       break;
     case RuntimeFailureKind::kProfileUnwritable:
-      out.instruction = "无法写入游戏数据文件夹";
-      out.text = "Velkaris 无法在这个文件夹中保存数据：\n" + folder +
-                 "\n请确认你有权写入该文件夹，并且磁盘还有剩余空间，然后重新启动 Velkaris。\n"
-                 "(The data folder is not writable, or the disk is full.)";
+      words = &texts.profile_unwritable;
       break;
     case RuntimeFailureKind::kProfileInUse:
-      out.instruction = "游戏数据文件夹正被另一个程序使用";
-      out.text = "另一个程序正以不同的设置使用这个文件夹：\n" + folder +
-                 "\n请关闭其他正在运行的 Velkaris 或使用该文件夹的程序，然后重新启动 Velkaris。\n"
-                 "(Another process is using the data folder with different options.)";
+      words = &texts.profile_in_use;
       break;
     case RuntimeFailureKind::kOther:
-      out.instruction = "无法启动游戏画面";
-      out.text = "Microsoft Edge WebView2 运行时未能启动（错误代码 " +
-                 hresult_hex(failure.hresult) +
-                 "）。\n请重新启动电脑后再试；如果问题仍然存在，请联系客服并告知该错误代码。\n"
-                 "(WebView2 failed to start: error " +
-                 hresult_hex(failure.hresult) + ".)";
       break;
   }
-  if (!failure.reason.empty()) out.text += "\n\n原因：" + failure.reason;
+  out.instruction = words->instruction;
+  out.text = fill_text(words->text, {{"folder", folder},
+                                     {"version", to_string(kOldestUsableRuntime)},
+                                     {"error", hresult_hex(failure.hresult)}});
+  if (!failure.reason.empty()) out.text += fill_text(texts.reason, {{"reason", failure.reason}});
   return out;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/texts.h"
+
 namespace velkaris::shell::win32 {
 
 struct RuntimeVersion {
@@ -72,7 +74,10 @@ struct RuntimeFailureText {
   std::string text;
   bool offers_download = false;  // the download page fixes it
 };
-RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure);
+// The failure in the words of `texts`, with the folder, the version, the error code and the
+// reason filled in.
+RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure,
+                                            const RuntimeFailureTexts& texts);
 
 // "0x8007139F".
 std::string hresult_hex(std::uint32_t hresult);

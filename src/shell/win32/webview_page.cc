@@ -14,6 +14,7 @@
 #include "shell/bridge/call.h"
 #include "shell/bridge/local_origin.h"
 #include "shell/crash_recovery.h"
+#include "shell/fatal.h"
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
@@ -97,6 +98,9 @@ struct State {
   std::string failure;
   std::optional<RuntimeFailure> runtime_failure;
   HANDLE created = nullptr;
+  // The application's name and words, for the crash page and the dialog of an engine that
+  // cannot start; the runtime keeps them for as long as it has windows.
+  const AppConfig* app_config = nullptr;
   // The last muting asked for: a rebuilt engine starts with its sound on, so it is applied
   // again then, once its first page has loaded (set before, the engine does not keep it).
   std::optional<bool> muted;
@@ -166,7 +170,7 @@ void finish_creation(State& state) {
   }
   RuntimeFailure failure = state.runtime_failure.value_or(
       RuntimeFailure{RuntimeFailureKind::kOther, 0, state.failure, {}});
-  later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.loop); });
+  later(state, [failure](State& s) { end_for_runtime_failure(failure, *s.app_config, *s.loop); });
 }
 
 std::string source_of(State& state) {
@@ -363,16 +367,17 @@ void recover_renderer(State& state, std::string_view what) {
   const std::string& address = state.crash_return_address;
   if (state.crash_recovery.on_crash(CrashRecovery::Clock::now()) ==
       CrashRecovery::Action::kReload) {
-    write_standard_error("velkaris: the web engine process of " + address + " " +
-                         std::string(what) + "; reloading the page\n");
+    write_standard_error(program_message("the web engine process of " + address + " " +
+                                         std::string(what) + "; reloading the page\n"));
     state.view->Reload();
     return;
   }
-  write_standard_error("velkaris: the web engine process of " + address + " " + std::string(what) +
-                       " again; the page waits for the player\n");
+  write_standard_error(program_message("the web engine process of " + address + " " +
+                                       std::string(what) +
+                                       " again; the page waits for the player\n"));
   state.crash_page_shown = false;
   state.crash_page_loading = true;
-  state.view->NavigateToString(widen(crash_page_html(address)).c_str());
+  state.view->NavigateToString(widen(crash_page_html(state.app_config->texts, address)).c_str());
 }
 
 void renderer_lost(State& state, std::string_view what) {
@@ -388,8 +393,8 @@ void renderer_hung(State& state) {
   if (state.hang_watch.on_unresponsive(HangWatch::Clock::now()) == HangWatch::Action::kWait) {
     if (!state.hang_told) {
       state.hang_told = true;
-      write_standard_error("velkaris: the web engine process of " + page_address(state) +
-                           " is not responding; waiting for it\n");
+      write_standard_error(program_message("the web engine process of " + page_address(state) +
+                                           " is not responding; waiting for it\n"));
     }
     return;
   }
@@ -422,8 +427,8 @@ void engine_lost(State& state) {
   state.crash_page_loading = state.crash_page_shown = false;
   state.rebuilding = true;
   later(state, [address](State& s) {
-    write_standard_error("velkaris: the web engine of " + address +
-                         " stopped; starting it again\n");
+    write_standard_error(
+        program_message("the web engine of " + address + " stopped; starting it again\n"));
     if (s.controller) s.controller->Close();
     s.view.reset();
     s.controller.reset();
@@ -886,7 +891,7 @@ std::string webview_bridge_transport() {
 Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   auto engine = find_webview2_engine();
   if (auto* failure = std::get_if<RuntimeFailure>(&engine)) {
-    end_for_runtime_failure(*failure, *context.loop);
+    end_for_runtime_failure(*failure, *context.setup->app_config, *context.loop);
   }
 
   auto state = std::make_shared<State>();
@@ -896,6 +901,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   state->sink = context.sink;
   state->loop = context.loop;
   state->parent = context.parent;
+  state->app_config = context.setup->app_config;
   if (context.setup->profile_dir) state->profile_dir = widen(*context.setup->profile_dir);
   for (const std::string& script : context.setup->init_scripts) {
     state->init_scripts.push_back(widen(script));
@@ -911,7 +917,9 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   CloseHandle(state->created);
   state->created = nullptr;
 
-  if (state->runtime_failure) end_for_runtime_failure(*state->runtime_failure, *context.loop);
+  if (state->runtime_failure) {
+    end_for_runtime_failure(*state->runtime_failure, *state->app_config, *context.loop);
+  }
   if (!state->failure.empty()) return make_error(state->failure);
   return std::unique_ptr<Page>(std::make_unique<WebViewPage>(std::move(state)));
 }

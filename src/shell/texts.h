@@ -1,0 +1,55 @@
+// The words the shell puts before the player on the application's behalf: the pages it shows in
+// place of a page, the dialogs that end a start, the labels it gives the desktop. The shell has
+// none of its own: the application's configuration supplies every one. A text may hold the
+// placeholders its comment names ("{folder}"), which the shell fills in with fill_text().
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velkaris::shell {
+
+// A dialog's bold first line and the explanation under it.
+struct DialogWords {
+  std::string instruction;
+  std::string text;
+};
+
+// Windows: why the game window cannot have its web view.
+struct RuntimeFailureTexts {
+  DialogWords not_installed;
+  DialogWords too_old;             // text: {version}, the oldest runtime that will do
+  DialogWords profile_unwritable;  // text: {folder}
+  DialogWords profile_in_use;      // text: {folder}
+  DialogWords other;               // text: {error}, the engine's error code
+  std::string unknown_folder;      // in place of {folder} when the folder is not known
+  std::string reason;              // added to the text when the failure has one: {reason}
+  std::string download_button;     // opens the runtime's download page
+};
+
+struct Texts {
+  // The button that ends the program in the dialogs that end a start.
+  std::string quit_button;
+  // The dialog for a profile folder that keeps nothing: {folder}, {reason}.
+  std::string unusable_profile;
+  // The page shown in place of a page that keeps crashing, and its button that loads it again.
+  std::string crash_page_message;
+  std::string crash_page_reload_button;
+  // Linux: the page shown in place of a page that could not be loaded.
+  std::string load_failed_page_message;
+  // Linux: the label of the click on a notification itself, for desktops that list it.
+  std::string notification_default_action;
+  RuntimeFailureTexts runtime_failure;
+};
+
+// `text` with each "{name}" of `values` replaced by its value, in one pass: a value is never
+// searched for placeholders itself, so a folder named "{reason}" stays as it is.
+std::string fill_text(std::string_view text,
+                      std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+
+// `text` as the content of an HTML element: markup characters become references.
+std::string html_text(std::string_view text);
+
+}  // namespace velkaris::shell

@@ -158,9 +158,10 @@ void finish_creation(State& state) {
   // update, the old browser process slow to go) before the player is told.
   if (state.failed_rebuilds < kMaxFailedRebuilds) {
     const unsigned pause = kRebuildRetryMs[state.failed_rebuilds++];
-    write_standard_error("velkaris: the web engine could not be started again (" +
-                         (state.runtime_failure ? state.runtime_failure->reason : state.failure) +
-                         "); trying again in " + std::to_string(pause / 1000) + " s\n");
+    write_standard_error(
+        program_message("the web engine could not be started again (" +
+                        (state.runtime_failure ? state.runtime_failure->reason : state.failure) +
+                        "); trying again in " + std::to_string(pause / 1000) + " s\n"));
     state.runtime_failure.reset();
     state.failure.clear();
     state.loop->post_after(pause, [weak = state.self] {
@@ -442,9 +443,9 @@ void engine_lost(State& state) {
     s.loop->post_after(kBrowserExitWaitMs, [weak = s.self] {
       auto locked = weak.lock();
       if (!locked || locked->closed || !std::exchange(locked->awaiting_browser_exit, false)) return;
-      write_standard_error(
-          "velkaris: the lost web engine has not released its profile; starting "
-          "the new one all the same\n");
+      write_standard_error(program_message(
+          "the lost web engine has not released its profile; starting the new one all the "
+          "same\n"));
       rebuild_engine(*locked);
     });
   });

@@ -77,6 +77,8 @@ shell::Texts shell_texts() {
                                      std::string(kRuntimeProfileUnwritableText)},
               .profile_in_use = {std::string(kRuntimeProfileInUseInstruction),
                                  std::string(kRuntimeProfileInUseText)},
+              .no_answer = {std::string(kRuntimeNoAnswerInstruction),
+                            std::string(kRuntimeNoAnswerText)},
               .other = {std::string(kRuntimeEngineFailedInstruction),
                         std::string(kRuntimeEngineFailedText)},
               .unknown_folder = std::string(kRuntimeUnknownFolder),

@@ -59,6 +59,12 @@ inline constexpr std::string_view kRuntimeProfileInUseText =
     "{folder}\n"
     "请关闭其他正在运行的 Velkaris 或使用该文件夹的程序，然后重新启动 Velkaris。\n"
     "(Another process is using the data folder with different options.)";
+inline constexpr std::string_view kRuntimeNoAnswerInstruction = "游戏画面启动超时";
+inline constexpr std::string_view kRuntimeNoAnswerText =
+    "Microsoft Edge WebView2 运行时在 {seconds} 秒内没有完成启动。\n"
+    "请重新启动 Velkaris；如果问题仍然存在，请从下载页面重新安装“常青版” WebView2 运行时，"
+    "或重新启动电脑后再试。\n"
+    "(WebView2 did not finish starting within {seconds} seconds.)";
 inline constexpr std::string_view kRuntimeEngineFailedInstruction = "无法启动游戏画面";
 inline constexpr std::string_view kRuntimeEngineFailedText =
     "Microsoft Edge WebView2 运行时未能启动（错误代码 {error}）。\n"

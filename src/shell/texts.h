@@ -23,6 +23,7 @@ struct RuntimeFailureTexts {
   DialogWords too_old;             // text: {version}, the oldest runtime that will do
   DialogWords profile_unwritable;  // text: {folder}
   DialogWords profile_in_use;      // text: {folder}
+  DialogWords no_answer;           // text: {seconds}, how long the start was given
   DialogWords other;               // text: {error}, the engine's error code
   std::string unknown_folder;      // in place of {folder} when the folder is not known
   std::string reason;              // added to the text when the failure has one: {reason}

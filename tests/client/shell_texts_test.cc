@@ -55,6 +55,8 @@ TEST(ShellTextsTest, TheConfigurationSuppliesEveryTextTheShellShows) {
       {"runtime profile_unwritable text", r.profile_unwritable.text, 219, {"{folder}"}},
       {"runtime profile_in_use instruction", r.profile_in_use.instruction, 48, {}},
       {"runtime profile_in_use text", r.profile_in_use.text, 240, {"{folder}"}},
+      {"runtime no_answer instruction", r.no_answer.instruction, 24, {}},
+      {"runtime no_answer text", r.no_answer.text, 290, {"{seconds}"}},
       {"runtime other instruction", r.other.instruction, 24, {}},
       {"runtime other text", r.other.text, 220, {"{error}"}},
       {"runtime unknown_folder", r.unknown_folder, 12, {}},

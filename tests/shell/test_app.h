@@ -56,6 +56,7 @@ inline Texts test_texts() {
   runtime.too_old = {"old runtime", "needs {version}"};
   runtime.profile_unwritable = {"unwritable", "cannot write {folder}"};
   runtime.profile_in_use = {"in use", "someone uses {folder}"};
+  runtime.no_answer = {"no answer", "no start within {seconds} s"};
   runtime.other = {"engine failed", "error {error}"};
   runtime.unknown_folder = "(unknown)";
   runtime.reason = " because {reason}";

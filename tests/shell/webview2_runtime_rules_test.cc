@@ -118,6 +118,11 @@ TEST(EngineFailure, EachKindIsToldInTheWordsGivenForIt) {
                 "in use",
                 "someone uses D:\\{error}",
                 false},
+           // An engine that never answers may be a runtime broken by a failed update.
+           Case{{RuntimeFailureKind::kNoAnswer, 0, "", ""},
+                "no answer",
+                "no start within 30 s",
+                true},
            Case{{RuntimeFailureKind::kOther, 0x80004005, "", ""},
                 "engine failed",
                 "error 0x80004005",

@@ -963,6 +963,25 @@ def engine_entry_as_microsoft_loader():
         assert entries[0] == entries[1] == entries[2], entries
 
 
+@test("an engine that never finishes starting: after 30 s a dialog says so and the program ends, "
+      "so that the next start is not handed over to it")
+@with_clean_registry
+def engine_never_starts():
+    record_runtime("HKLM", STABLE, windows_path(runtime_folder("120.0.2210.91")))
+    program = Program(real_exe, [microsoft_loader],
+                      {"VELKARIS_FAKE_WEBVIEW2_FREEDOMS": "never-creates"})
+    try:
+        dialog = find_window("^Velkaris$", timeout=60)
+        assert dialog, "no dialog"
+        assert "never completes" in stand_in_log(program), stand_in_log(program)
+        key(dialog, "alt+F4")
+        code = program.exit_code()
+        assert code not in (0, None), f"exit code {code}"
+        assert "did not finish starting within 30 s" in program.stderr(), program.stderr()
+    finally:
+        program.stop()
+
+
 @test("only an installed runtime older than 97.0.1072.54: a too-old dialog, nothing created")
 @with_clean_registry
 def runtime_too_old():
@@ -1024,7 +1043,7 @@ def main():
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
-             runtime_too_old, engine_failures)
+             runtime_too_old, engine_failures, engine_never_starts)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -121,6 +121,8 @@ std::string_view summary_of(RuntimeFailureKind kind) {
       return "the profile folder cannot be written (no permission, or the disk is full)";
     case RuntimeFailureKind::kProfileInUse:
       return "the profile folder is in use by another process with other options";
+    case RuntimeFailureKind::kNoAnswer:
+      return "the engine did not finish starting in time";
     case RuntimeFailureKind::kOther:
       break;
   }
@@ -154,13 +156,19 @@ RuntimeFailureText describe_runtime_failure(const RuntimeFailure& failure,
     case RuntimeFailureKind::kProfileInUse:
       words = &texts.profile_in_use;
       break;
+    case RuntimeFailureKind::kNoAnswer:
+      words = &texts.no_answer;
+      // A runtime left broken by a failed update is mended by installing it again.
+      out.offers_download = true;
+      break;
     case RuntimeFailureKind::kOther:
       break;
   }
   out.instruction = words->instruction;
   out.text = fill_text(words->text, {{"folder", folder},
                                      {"version", to_string(kOldestUsableRuntime)},
-                                     {"error", hresult_hex(failure.hresult)}});
+                                     {"error", hresult_hex(failure.hresult)},
+                                     {"seconds", std::to_string(kEngineStartLimitSeconds)}});
   if (!failure.reason.empty()) out.text += fill_text(texts.reason, {{"reason", failure.reason}});
   return out;
 }

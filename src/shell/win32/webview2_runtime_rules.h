@@ -54,8 +54,16 @@ enum class RuntimeFailureKind {
   kTooOld,
   kProfileUnwritable,  // no permission, read-only, or the disk is full
   kProfileInUse,       // another process runs the profile with other options
+  kNoAnswer,           // the engine did not finish starting within kEngineStartLimitSeconds
   kOther,
 };
+
+// How long the first start of the engine may take before the player is told. A real runtime
+// can fail to call back at all (after a failed runtime update; while another process holds the
+// profile), and a start that waits for ever keeps the program invisible and holding its
+// single-instance claim, so that every later start hands over to it. A cold start on a slow
+// disk takes seconds, not tens of them.
+inline constexpr unsigned kEngineStartLimitSeconds = 30;
 
 // What an HRESULT from creating the engine means for the player.
 RuntimeFailureKind classify_engine_failure(std::uint32_t hresult);

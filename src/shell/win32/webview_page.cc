@@ -713,7 +713,7 @@ void start(const std::shared_ptr<State>& state) {
   auto on_controller = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [weak = std::weak_ptr<State>(state)](HRESULT result, ICoreWebView2Controller* created) {
         auto state = weak.lock();
-        if (!state) return S_OK;
+        if (!state || state->closed) return S_OK;
         if (FAILED(result) && classify_engine_failure(static_cast<std::uint32_t>(result)) !=
                                   RuntimeFailureKind::kOther) {
           fail_engine(*state, "cannot create the web view", result);
@@ -733,7 +733,7 @@ void start(const std::shared_ptr<State>& state) {
       [weak = std::weak_ptr<State>(state), on_controller](HRESULT result,
                                                           ICoreWebView2Environment* created) {
         auto state = weak.lock();
-        if (!state) return S_OK;
+        if (!state || state->closed) return S_OK;
         if (FAILED(result) || created == nullptr) {
           fail_engine(*state, "the WebView2 environment cannot be created",
                       created == nullptr && SUCCEEDED(result) ? E_POINTER : result);
@@ -911,12 +911,24 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   state->devtools = context.setup->config->devtools;
   state->engine = std::get<WebView2Engine>(std::move(engine));
 
-  // Wait here (still dispatching) so that the page is loading when the window is handed over.
+  // Wait here (still dispatching) so that the page is loading when the window is handed over;
+  // not for ever (see kEngineStartLimitSeconds). An engine that answers after that finds the
+  // page closed, and the program ending.
   state->created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   start(state);
-  context.loop->wait_dispatching(state->created);
+  const bool answered =
+      context.loop->wait_dispatching(state->created, kEngineStartLimitSeconds * 1000);
   CloseHandle(state->created);
   state->created = nullptr;
+  if (!answered) {
+    state->closed = true;
+    RuntimeFailure failure;
+    failure.kind = RuntimeFailureKind::kNoAnswer;
+    failure.reason = "the WebView2 engine did not finish starting within " +
+                     std::to_string(kEngineStartLimitSeconds) + " s";
+    failure.profile_folder = narrow(state->engine->user_data_folder(state->profile_dir));
+    end_for_runtime_failure(failure, *context.setup->app_config, *context.loop);
+  }
 
   if (state->runtime_failure) {
     end_for_runtime_failure(*state->runtime_failure, *state->app_config, *context.loop);

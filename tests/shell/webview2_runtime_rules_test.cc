@@ -83,6 +83,8 @@ TEST(EngineFailure, EachKnownErrorHasItsOwnKind) {
            Case{0x80070005, RuntimeFailureKind::kProfileUnwritable},  // access denied
            Case{0x80070070, RuntimeFailureKind::kProfileUnwritable},  // disk full
            Case{0x80070027, RuntimeFailureKind::kProfileUnwritable},  // handle disk full
+           Case{0x80070050, RuntimeFailureKind::kProfileUnwritable},  // a file in its place
+           Case{0x8000FFFF, RuntimeFailureKind::kProfileUnwritable},  // E_UNEXPECTED
            Case{0x8007139F, RuntimeFailureKind::kProfileInUse},       // invalid state
            Case{0x80004005, RuntimeFailureKind::kOther},              // E_FAIL
            Case{0x00000002, RuntimeFailureKind::kOther},              // not an HRESULT

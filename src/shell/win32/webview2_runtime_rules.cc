@@ -19,6 +19,9 @@ constexpr std::uint32_t kHandleDiskFull = from_win32(39);
 constexpr std::uint32_t kDiskFull = from_win32(112);
 constexpr std::uint32_t kModuleNotFound = from_win32(126);
 constexpr std::uint32_t kInvalidState = from_win32(5023);
+constexpr std::uint32_t kFileExists = from_win32(80);  // a file where the folder should be
+// E_UNEXPECTED: what the engine answers when it cannot reach the profile folder at all.
+constexpr std::uint32_t kUnexpected = 0x8000FFFF;
 
 bool is_blank(std::wstring_view text) {
   return text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos;
@@ -103,6 +106,8 @@ RuntimeFailureKind classify_engine_failure(std::uint32_t hresult) {
     case kWriteProtect:
     case kHandleDiskFull:
     case kDiskFull:
+    case kFileExists:
+    case kUnexpected:
       return RuntimeFailureKind::kProfileUnwritable;
     case kInvalidState:
       return RuntimeFailureKind::kProfileInUse;

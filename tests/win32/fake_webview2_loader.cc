@@ -126,6 +126,8 @@ const GUID kContentLoading{
     0x364471e7, 0xf2be, 0x4910, {0xbd, 0xba, 0xd7, 0x20, 0x77, 0xd5, 0x1c, 0x4b}};
 const GUID kNavigationCompleted{
     0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+const GUID kFullScreenChanged{
+    0xe45d98b1, 0xafef, 0x45be, {0x8b, 0xaf, 0x6c, 0x77, 0x28, 0x86, 0x7f, 0x73}};
 const GUID kProcessFailed{
     0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
 const GUID kWebMessageReceived{
@@ -358,7 +360,8 @@ struct WebView : Object {
   // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations;
   // =dialog a first page that opens a dialog and goes on meanwhile; =crashes a first page whose
   // renderer keeps crashing; =hang a first page whose renderer stops answering for a while;
-  // =menus a first page that pops up a menu of its own and makes a tray icon of its own.
+  // =menus a first page that pops up a menu of its own and makes a tray icon of its own;
+  // =fullscreen a first page an element of which goes full screen for a while.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -445,6 +448,9 @@ struct WebView : Object {
   virtual HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, Handler* h) {
     log(std::wstring(L"ExecuteScript ") + std::wstring(script).substr(0, 40));
     if (std::wstring(script).find(L"location.reload") != std::wstring::npos) navigate(source);
+    if (std::wstring(script).find(L"exitFullscreen") != std::wstring::npos) {
+      later([this] { element_fullscreen(false); });
+    }
     if (h != nullptr) check_handler(h, kExecuteScriptCompleted, L"ExecuteScript");
     if (h != nullptr) h->AddRef(), later([h] { call(h, nullptr, const_cast<LPWSTR>(L"null")); });
     return S_OK;
@@ -489,9 +495,22 @@ struct WebView : Object {
     log(L"OpenDevToolsWindow");
     return S_OK;
   }
-  UNEXPECTED(add_ContainsFullScreenElementChanged)
+  virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(Handler* h, INT64* token) {
+    return add(fullscreen, h, token, kFullScreenChanged, L"ContainsFullScreenElementChanged");
+  }
   UNEXPECTED(remove_ContainsFullScreenElementChanged)
-  UNEXPECTED(get_ContainsFullScreenElement)
+  virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* out) {
+    *out = fullscreen_element ? TRUE : FALSE;
+    return S_OK;
+  }
+  // An element of the document enters or leaves full screen.
+  void element_fullscreen(bool on) {
+    if (fullscreen_element == on) return;
+    fullscreen_element = on;
+    log(on ? L"an element is full screen" : L"no element is full screen");
+    raise(fullscreen, nullptr);
+  }
+  bool fullscreen_element = false;
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(Handler* h, INT64* token) {
     return add(resources, h, token, kWebResourceRequested, L"WebResourceRequested");
   }
@@ -644,7 +663,7 @@ struct WebView : Object {
       commit(id);
       complete(id);
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
-          scenario == L"menus") {
+          scenario == L"menus" || scenario == L"fullscreen") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -697,6 +716,16 @@ struct WebView : Object {
 
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
+    if (name == L"fullscreen") {
+      // An element of the first page asks for full screen (requestFullscreen) a second after
+      // the load; the smoke test then leaves it with the window (Esc, F11), or after four more
+      // seconds the page leaves it itself.
+      after(1000, [this] {
+        element_fullscreen(true);
+        after(4000, [this] { element_fullscreen(false); });
+      });
+      return;
+    }
     if (name == L"dialog") {
       // Once the client has settled (its start-up hooks run and done), a message dialog; while
       // it is open the page makes another call and loads a file of the local origin.
@@ -833,7 +862,7 @@ struct WebView : Object {
   UINT64 last_navigation = 0;
   std::vector<std::pair<UINT64, std::wstring>> pending;
   std::vector<std::wstring> in_flight;
-  std::vector<Handler*> starting, content, completed, failed, messages, resources;
+  std::vector<Handler*> starting, content, completed, failed, messages, resources, fullscreen;
 };
 
 HRESULT STDMETHODCALLTYPE Request::get_Uri(LPWSTR* out) {

@@ -689,6 +689,20 @@ def webview_rebuild_retried():
                 assert "trying again in 1 s" in program.stderr(), program.stderr()
 
 
+@test("on a stand-in WebView2 runtime: an element of the page that goes full screen takes the "
+      "window with it, and gives it back when it leaves")
+def webview_element_fullscreen():
+    calls = lambda: stand_in_log(program)
+    with stand_in_client("fullscreen") as program:
+        window = find_window("^Velkaris$", timeout=30)
+        assert window, "no window"
+        before = geometry(window)
+        assert wait_for(lambda: "an element is full screen" in calls()), calls()
+        assert wait_for(lambda: geometry(window) == (0, 0) + SCREEN, 5), geometry(window)
+        assert wait_for(lambda: "no element is full screen" in calls(), 10), calls()
+        assert wait_for(lambda: geometry(window) == before, 5), geometry(window)
+
+
 @test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
       "window's again")
 def webview_minimised():
@@ -1039,7 +1053,7 @@ def main():
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
              webview_calls, webview_late_scripts, webview_slow_rebuild,
-             webview_late_browser_exit, webview_rebuild_retried, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_late_browser_exit, webview_rebuild_retried, webview_element_fullscreen, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

@@ -25,6 +25,9 @@ class Page {
   virtual Result<std::string> url() = 0;
   virtual Result<void> with_native(const std::function<void(NativeWebView&)>& function) = 0;
   virtual Result<void> toggle_devtools() { return not_supported("developer tools"); }
+  // The window left full screen at the player's asking (F11, Esc): an element of the page that
+  // was full screen leaves it too.
+  virtual void window_left_fullscreen() {}
 };
 
 struct PageContext {
@@ -33,6 +36,8 @@ struct PageContext {
   std::string label;
   EventSink* sink = nullptr;
   MessageLoop* loop = nullptr;
+  // An element of the page went full screen (requestFullscreen) or left it: the window follows.
+  std::function<void(bool)> element_fullscreen;
 };
 
 using PageFactory = std::function<Result<std::unique_ptr<Page>>(const PageContext&)>;

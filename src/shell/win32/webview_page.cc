@@ -109,6 +109,9 @@ struct State {
   // for the new engine instead of failing for want of one.
   bool rebuilding = false;
   std::vector<std::string> scripts_after_rebuild;
+  // An element of the page is full screen; the window follows it (PageContext).
+  bool element_fullscreen = false;
+  std::function<void(bool)> on_element_fullscreen;
   // The lost engine's browser process has let go of the profile (BrowserProcessExited); until
   // then a new engine on the same profile would meet it still there. `awaiting_browser_exit`
   // while the rebuild waits for it.
@@ -592,6 +595,17 @@ void attach_events(State& state) {
           page.sink->bridge_call(std::move(call));
         });
       });
+  // The engine fills only the view for an element's full screen: the window must follow.
+  on_event<ICoreWebView2ContainsFullScreenElementChangedEventHandler, IUnknown>(
+      state, &ICoreWebView2::add_ContainsFullScreenElementChanged, [](State& s, IUnknown*) {
+        BOOL contains = FALSE;
+        if (FAILED(s.view->get_ContainsFullScreenElement(&contains))) return;
+        if (s.element_fullscreen == (contains != FALSE)) return;
+        s.element_fullscreen = contains != FALSE;
+        later(s, [fullscreen = s.element_fullscreen](State& page) {
+          if (page.on_element_fullscreen) page.on_element_fullscreen(fullscreen);
+        });
+      });
   on_event<ICoreWebView2WebResourceRequestedEventHandler,
            ICoreWebView2WebResourceRequestedEventArgs>(
       state, &ICoreWebView2::add_WebResourceRequested,
@@ -870,6 +884,13 @@ class WebViewPage final : public Page {
     function(native);
     return success();
   }
+  void window_left_fullscreen() override {
+    if (!state_->element_fullscreen || !state_->view) return;
+    auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        [](HRESULT, LPCWSTR) { return S_OK; });
+    state_->view->ExecuteScript(L"document.fullscreenElement && document.exitFullscreen();",
+                                ignore.get());
+  }
   Result<void> toggle_devtools() override {
     if (!state_->view) return make_error("the web view is not running");
     state_->view->OpenDevToolsWindow();
@@ -909,6 +930,7 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   }
   state->start_url = widen(context.setup->config->url.href());
   state->devtools = context.setup->config->devtools;
+  state->on_element_fullscreen = context.element_fullscreen;
   state->engine = std::get<WebView2Engine>(std::move(engine));
 
   // Wait here (still dispatching) so that the page is loading when the window is handed over;

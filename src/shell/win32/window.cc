@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shell/win32/compat.h"
 #include "shell/win32/icon.h"
@@ -163,8 +164,11 @@ class GameWindow final : public BackendWindow {
   Result<bool> is_fullscreen() override { return fullscreen_.has_value(); }
 
   Result<void> set_fullscreen(bool fullscreen) override {
+    fullscreen_for_element_ = false;
     if (fullscreen == fullscreen_.has_value()) return success();
-    return fullscreen ? enter_fullscreen() : leave_fullscreen();
+    if (fullscreen) return enter_fullscreen();
+    if (page_ != nullptr) page_->window_left_fullscreen();
+    return leave_fullscreen();
   }
 
   Result<std::string> title() override {
@@ -280,6 +284,17 @@ class GameWindow final : public BackendWindow {
     WINDOWPLACEMENT placement;
   };
   std::optional<Saved> fullscreen_;
+  // Full screen because an element of the page asked for it, not the player: it ends with the
+  // element's. (A window the player made full screen stays so when the element leaves.)
+  bool fullscreen_for_element_ = false;
+
+  void follow_element_fullscreen(bool fullscreen) {
+    if (fullscreen && !fullscreen_ && enter_fullscreen()) {
+      fullscreen_for_element_ = true;
+    } else if (!fullscreen && std::exchange(fullscreen_for_element_, false) && fullscreen_) {
+      (void)leave_fullscreen();
+    }
+  }
 };
 
 Result<void> GameWindow::create_native(const WindowSetup& setup) {
@@ -322,6 +337,7 @@ Result<void> GameWindow::attach_page(const PageFactory& factory, const WindowSet
   context.label = label_;
   context.sink = &sink_;
   context.loop = &loop_;
+  context.element_fullscreen = [this](bool fullscreen) { follow_element_fullscreen(fullscreen); };
   page_ = VELKARIS_TRY(factory(context));
   RECT client{};
   GetClientRect(hwnd_, &client);

@@ -33,7 +33,7 @@ import time
 from wine_tools import Wine, log, wait_for
 
 ORIGIN = "https://play.velkaris.com"
-DOWNLOAD_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/"
+DOWNLOAD_PAGE = "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
 SCREEN = (1920, 1080)
 
 build = os.path.abspath(sys.argv[1])

@@ -9,8 +9,10 @@
 namespace velkaris::shell::win32 {
 namespace {
 
-constexpr std::string_view kDownloadPage =
-    "https://developer.microsoft.com/microsoft-edge/webview2/";
+// Microsoft's link to the Evergreen runtime's bootstrapper, the small installer that fetches the
+// runtime for the player's Windows and architecture: one click, where the runtime's developer
+// page would leave the player to choose among its downloads.
+constexpr std::string_view kDownloadPage = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
 }  // namespace
 

@@ -90,7 +90,7 @@ def finish(tests_run, failed, skipped):
               sep="\n")
     passed = tests_run - failed - skipped
     failed += 1 if left else 0
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 0 if failed == 0 and passed > 0 else 1
 
 

@@ -1451,24 +1451,42 @@ def print_faults(ran, skipped, failing):
         print(f"  {outcome:7} {fault}: {seen} ({name})")
 
 
+# Quarantine: cases that fail now and then for a cause not yet mended, by name (ClassTest or
+# ClassTest.test_x), each with that cause. They are skipped, and named on every run, until the
+# cause is fixed; a failure of any other case fails the run, which never runs a case again.
+# Empty: every case runs.
+QUARANTINE = {
+}
+
+
+def quarantine(module):
+    """Marks each quarantined case skipped, and prints the list."""
+    print(f"quarantined ({len(QUARANTINE)}):" + ("" if QUARANTINE else " none"))
+    for name, cause in QUARANTINE.items():
+        print(f"  {name}: {cause}")
+        class_name, _, method = name.partition(".")
+        cls = getattr(module, class_name)  # a stale entry stops the run here
+        # Method by method, and on this class only: a skip marked on a class would pass to the
+        # classes derived from it.
+        for method in [method] if method else unittest.defaultTestLoader.getTestCaseNames(cls):
+            setattr(cls, method, unittest.skip(f"quarantined: {cause}")(getattr(cls, method)))
+
+
 def main():
     import sys
     module = __import__(__name__)
+    quarantine(module)
     # Names of test classes or methods (ClassTest, ClassTest.test_x) run just those.
     names = sys.argv[1:]
     suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
              else unittest.defaultTestLoader.loadTestsFromModule(module))
     ran = set(test_classes(suite))  # the suite forgets its tests as it runs them
     result = run_suite([suite])
-    # A desktop test can lose a race against the window manager on a loaded machine: each
-    # failure gets one more run on its own; one that passes then is listed as flaky.
-    flaky, failing = [], []
-    for test, _ in result.failures + result.errors:
-        test = getattr(test, "test_case", test)  # a failed subtest: its whole test again
-        again = run_suite([type(test)(test._testMethodName)])
-        (flaky if again.wasSuccessful() else failing).append(test.id())
-    for name in flaky:
-        print("flaky (passed on its second run):", name)
+    failing = sorted({getattr(test, "test_case", test).id()  # a subtest: its whole test
+                      for test, _ in result.failures + result.errors})
+    for test, reason in result.skipped:
+        if reason.startswith("quarantined: "):
+            print("skipped-quarantined:", test.id())
     print_faults(ran, result.skipped, failing)
     return finish(result.testsRun, len(failing), len(result.skipped))
 

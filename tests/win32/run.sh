@@ -88,8 +88,8 @@ export WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}"
 # the dev and sanitizer stages still run them natively. Empty: every test runs.
 quarantined=()
 exclude=()
+echo "unit tests under Wine: quarantined, not run: ${quarantined[*]:-none}"
 if [ ${#quarantined[@]} -gt 0 ]; then
-  echo "unit tests under Wine: quarantined, not run: ${quarantined[*]}"
   exclude=(-E "^($(IFS='|'; echo "${quarantined[*]}"))\$")
 fi
 if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then

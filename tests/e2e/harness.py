@@ -90,7 +90,7 @@ def finish(tests_run, failed, skipped):
               sep="\n")
     passed = tests_run - failed - skipped
     failed += 1 if left else 0
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 0 if failed == 0 and passed > 0 else 1
 
 
@@ -337,6 +337,11 @@ class Site:
         self.proc = None
 
     def start(self):
+        # Another program on the port (another run of the suite, say) would answer in the
+        # site's place and the client would talk to it: a failure that names neither.
+        if self._up():
+            raise AssertionError(f"port {self.port} already answers: another program holds it "
+                                 "(another end-to-end run? VLKS_E2E_PORT picks another)")
         self.proc = subprocess.Popen(
             ["python3", os.path.join(ROOT, "demo", "server.py"), str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

@@ -71,7 +71,9 @@ class ClientTest(unittest.TestCase):
         wait_for(lambda: "MAXIMIZED_HORZ" in self.desktop.wm_state(self.window),
                  what="the maximised game window")
         wait_for(lambda: self.desktop.title(self.window) == TITLE, what="the game title")
-        # The hotkeys exist once the title is set; the second page-load pause follows.
+        # The hotkeys exist once the title is set. The client then holds its loop for its own
+        # page-load pause (one second, page_load.cc) once more, at the end of the load; nothing
+        # the desktop shows marks the end of that pause, so the test lets it pass.
         time.sleep(1.5)
 
     def other_window(self):
@@ -191,16 +193,20 @@ class GamePageTest(ClientTest):
     def test_holding_f11_toggles_full_screen_once(self):
         self.enter_game()
         self.desktop.x("xdotool", "keydown", "F11", check=True)
-        time.sleep(1.5)  # long enough for the keyboard's auto-repeat
+        time.sleep(1.5)  # held: long enough for the keyboard's auto-repeat
         self.desktop.x("xdotool", "keyup", "F11", check=True)
         wait_for(self.fullscreen, what="full screen")
+        # That nothing more happens: a second toggle would have come by now.
         time.sleep(1)
         self.assertTrue(self.fullscreen())
 
     def test_hotkeys_do_not_exist_before_the_game_page(self):
         wait_for(lambda: self.site.reports(LOGIN), what="the login page")
-        self.desktop.key("alt+a")
-        time.sleep(1)
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(self.window))
+        # Ctrl+R comes after Alt+A through the same X connection: once its reload reaches the
+        # site, the client has handled Alt+A as well.
+        self.desktop.key("alt+a", "ctrl+r")
+        wait_for(lambda: self.site.requests(LOGIN) == 2, what="the reload after Alt+A")
         self.assertTrue(self.visible())
 
 
@@ -320,6 +326,7 @@ class TrayTest(ClientTest):
         self.desktop.key("alt+a")
         self.wait_visible(False)
         self.tray_menu(0)
+        # That nothing more happens: a window shown would be mapped by now.
         time.sleep(0.5)
         self.assertFalse(self.visible())
 
@@ -331,6 +338,7 @@ class TrayTest(ClientTest):
 
     def test_full_screen_item_acts_on_the_game_page_only(self):
         self.tray_menu(FULL_SCREEN)
+        # That nothing happens: the window manager would have made the window full screen by now.
         time.sleep(1)
         self.assertFalse(self.fullscreen())
         self.enter_game()
@@ -415,7 +423,9 @@ class SniTrayTest(SniTest):
         self.assertEqual([label for label, kind in checks.items() if kind], ["静音模式"])
         self.assertEqual(checks["静音模式"], "checkmark")
         self.assertEqual(self.host.toggle_state(item, "静音模式"), 0)
-        time.sleep(2.5)  # past the XEmbed icon's wait for the item's answer
+        # Past the XEmbed icon's own wait for the item's answer (kSniAnswerWaitMs, two seconds):
+        # only then would it show.
+        time.sleep(2.5)
         self.assertFalse(self.xembed_icon_shown())
 
     def window_icon_argb(self):
@@ -558,6 +568,8 @@ class FailedLoadTest(ClientTest):
 
     def test_a_failed_start_page_recovers_with_ctrl_r(self):
         wait_for(self.visible, what="the window")
+        # That the client outlives the failed load and its error page, which the desktop cannot
+        # tell apart from the window's own dark background: both are over well within this.
         time.sleep(2)
         self.assertIsNone(self.client.proc.poll())
         self.site.start()
@@ -655,6 +667,7 @@ class EngineCrashTest(ClientTest):
         # The third crash within a minute: no reload loop, a page that offers one instead.
         self.crash_the_page(killed)
         wait_for(lambda: "waits for the player" in self.client.stderr(), what="the message")
+        # That no reload follows: the earlier ones reached the site well within this.
         time.sleep(2)
         self.assertEqual(self.site.requests(LOGIN), 3)
         self.assertIsNone(self.client.proc.poll())
@@ -772,6 +785,7 @@ class KeptFrameBridgeTest(HostileBridgeTest):
                 for what, after in result["after"].items():
                     self.assert_refused(after, what)
                     self.assertIn("no longer shown", after["error"])
+        # That nothing is gained later either: a late call's effect would have shown by now.
         time.sleep(1)
         self.assert_nothing_gained()
         self.assertEqual(self.desktop.title(self.window), "Velkaris")
@@ -799,6 +813,7 @@ class NavigateAwayTest(HostileBridgeTest):
                           what="the page's last report")[-1]
         self.assertGreater(report["calls"], 10, report)
         wait_for(arrived, timeout=20, what="the destination")
+        # The calls still in flight as the page left: their effects, if any, would show by now.
         time.sleep(1.5)
         self.assert_nothing_gained()
 
@@ -1328,7 +1343,8 @@ class ImagePickedFileTest(BridgeTest):
                            what="the open dialog")[-1]
         self.desktop.x("xdotool", "windowactivate", "--sync", str(chooser))
         # The chooser takes keys once it has drawn itself, and its location field once open;
-        # the path's completion settles before Return.
+        # the path's completion settles before Return. None of these shows outside the dialog's
+        # own widgets, so each gets a pause.
         time.sleep(1)
         self.desktop.key("ctrl+l")
         time.sleep(0.5)
@@ -1451,24 +1467,42 @@ def print_faults(ran, skipped, failing):
         print(f"  {outcome:7} {fault}: {seen} ({name})")
 
 
+# Quarantine: cases that fail now and then for a cause not yet mended, by name (ClassTest or
+# ClassTest.test_x), each with that cause. They are skipped, and named on every run, until the
+# cause is fixed; a failure of any other case fails the run, which never runs a case again.
+# Empty: every case runs.
+QUARANTINE = {
+}
+
+
+def quarantine(module):
+    """Marks each quarantined case skipped, and prints the list."""
+    print(f"quarantined ({len(QUARANTINE)}):" + ("" if QUARANTINE else " none"))
+    for name, cause in QUARANTINE.items():
+        print(f"  {name}: {cause}")
+        class_name, _, method = name.partition(".")
+        cls = getattr(module, class_name)  # a stale entry stops the run here
+        # Method by method, and on this class only: a skip marked on a class would pass to the
+        # classes derived from it.
+        for method in [method] if method else unittest.defaultTestLoader.getTestCaseNames(cls):
+            setattr(cls, method, unittest.skip(f"quarantined: {cause}")(getattr(cls, method)))
+
+
 def main():
     import sys
     module = __import__(__name__)
+    quarantine(module)
     # Names of test classes or methods (ClassTest, ClassTest.test_x) run just those.
     names = sys.argv[1:]
     suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
              else unittest.defaultTestLoader.loadTestsFromModule(module))
     ran = set(test_classes(suite))  # the suite forgets its tests as it runs them
     result = run_suite([suite])
-    # A desktop test can lose a race against the window manager on a loaded machine: each
-    # failure gets one more run on its own; one that passes then is listed as flaky.
-    flaky, failing = [], []
-    for test, _ in result.failures + result.errors:
-        test = getattr(test, "test_case", test)  # a failed subtest: its whole test again
-        again = run_suite([type(test)(test._testMethodName)])
-        (flaky if again.wasSuccessful() else failing).append(test.id())
-    for name in flaky:
-        print("flaky (passed on its second run):", name)
+    failing = sorted({getattr(test, "test_case", test).id()  # a subtest: its whole test
+                      for test, _ in result.failures + result.errors})
+    for test, reason in result.skipped:
+        if reason.startswith("quarantined: "):
+            print("skipped-quarantined:", test.id())
     print_faults(ran, result.skipped, failing)
     return finish(result.testsRun, len(failing), len(result.skipped))
 

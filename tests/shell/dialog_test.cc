@@ -1,6 +1,7 @@
 // Message dialogs: which answers count as accepting.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
 #include "test_app.h"
@@ -18,6 +19,10 @@ struct AnswerCase {
   DialogAnswer answer;
   bool accepted;
 };
+
+// Named by its name: without this GoogleTest prints the case's bytes, the padding and the
+// strings' unused inline buffers among them, which nothing ever wrote.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogAnswerTest : public TestApp, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velkaris::shell {
 namespace {
 
@@ -11,6 +13,10 @@ struct ParseCase {
   Key key;
   const char* canonical;
 };
+
+// Named by its text: without this GoogleTest prints the case's bytes, its padding among them,
+// which nothing ever wrote.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class ParseShortcutTest : public ::testing::TestWithParam<ParseCase> {};
 

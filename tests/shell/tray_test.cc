@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "test_app.h"
 
 namespace velkaris::shell {
@@ -15,6 +17,10 @@ struct PictureCase {
   Image picture;
   bool accepted;
 };
+
+// Named by its name: without this GoogleTest prints the case's bytes, its padding among them,
+// which nothing ever wrote.
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
 class TrayPictureTest : public ::testing::TestWithParam<PictureCase> {};
 

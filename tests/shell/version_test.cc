@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shell/config.h"
 
 namespace velkaris::shell {
@@ -10,6 +12,10 @@ struct VersionCase {
   bool valid;
   Version expected;
 };
+
+// Named by its text: without this GoogleTest prints the case's bytes, its padding among them,
+// which nothing ever wrote.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class VersionParseTest : public ::testing::TestWithParam<VersionCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct FormCase {
   std::string input;
   std::vector<NameValue> pairs;
 };
+
+// Named by its input: without this GoogleTest prints the case's bytes, a string's unused
+// inline buffer among them, which nothing ever wrote.
+void PrintTo(const FormCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
 
 class FormParse : public testing::TestWithParam<FormCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "urlpattern/regex.h"
@@ -19,6 +20,12 @@ struct MatchCase {
   bool matches;
   Case letter_case = Case::kSensitive;
 };
+
+// Named by its expression and subject: without this GoogleTest prints the case's bytes, its
+// padding among them, which nothing ever wrote.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.regexp) << " on " << testing::PrintToString(c.subject);
+}
 
 class RegexpSemanticsTest : public testing::TestWithParam<MatchCase> {};
 

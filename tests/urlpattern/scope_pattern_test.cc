@@ -1,6 +1,7 @@
 // Permission scopes for the host bridge: constructor strings with "*" for the unwritten parts.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "url/url.h"
@@ -14,6 +15,12 @@ struct ScopeCase {
   const char* url;
   bool allowed;
 };
+
+// Named by its scope and address: without this GoogleTest prints the case's bytes, its padding
+// among them, which nothing ever wrote.
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.scope) << " for " << testing::PrintToString(c.url);
+}
 
 class ScopeTableTest : public testing::TestWithParam<ScopeCase> {};
 

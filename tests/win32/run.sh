@@ -99,9 +99,15 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$display_file")"
 
-/usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
+# Every Wine process of the tests starts with the address space laid out without randomisation
+# (setarch -R, inherited by the programs each script starts): Wine maps the shared user data at a
+# fixed address as a process starts, and where a randomly placed mapping already holds it, the
+# process exits with 1 before the program runs ("failed to map the shared user data: c0000018"),
+# about once in two thousand starts. The win32-tests preset's emulator does the same for ctest.
+/usr/bin/setarch -R /usr/bin/python3 "$root/tests/win32/smoke.py" "$build" || status=1
 # Install, upgrade, run and uninstall, in the smoke tests' prefix.
-/usr/bin/python3 "$root/tests/win32/installer.py" "$build" "$signing/signer.pem" || status=1
+/usr/bin/setarch -R /usr/bin/python3 "$root/tests/win32/installer.py" "$build" "$signing/signer.pem" ||
+  status=1
 
 # The unit and conformance tests, cross-built against the headless backend, each run under
 # Wine (in the smoke suite's prefix): the URL libraries on the Windows builds of libidn2 and
@@ -116,8 +122,8 @@ export WINEPREFIX="${VELKARIS_WINEPREFIX:-$build/wine-prefix}"
 # the dev and sanitizer stages still run them natively. Empty: every test runs.
 quarantined=()
 exclude=()
+echo "unit tests under Wine: quarantined, not run: ${quarantined[*]:-none}"
 if [ ${#quarantined[@]} -gt 0 ]; then
-  echo "unit tests under Wine: quarantined, not run: ${quarantined[*]}"
   exclude=(-E "^($(IFS='|'; echo "${quarantined[*]}"))\$")
 fi
 if cmake --preset win32-tests >"$log" 2>&1 && cmake --build --preset win32-tests -j "$jobs" >>"$log" 2>&1; then

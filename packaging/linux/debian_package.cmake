@@ -18,8 +18,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKARIS_SITE_ORIGIN}/")
 # The libraries the program and the web extension link, with the versions they need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Links open in the player's browser through xdg-open; the game itself runs without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# What the game is better with, installed by apt unless told not to:
+# - xdg-utils: links open in the player's browser through xdg-open; the game runs without it.
+# - a font with Chinese characters: the game's texts and the site are Chinese, and a desktop
+#   installed in another language may have no CJK font at all (the pages would show boxes).
+#   Noto CJK first, the most complete; either WenQuanYi font, much smaller, also does.
+# - a tray host: the tray icon is a StatusNotifierItem, with an XEmbed icon where no watcher
+#   answers. KDE Plasma, Xfce, LXQt, MATE and Cinnamon show one or the other with their own
+#   panels, and any of those installed satisfies this; GNOME shows neither without its
+#   AppIndicator extension, which is the first choice and so what apt installs where none of the
+#   others is there (GNOME, Debian's default desktop). (A Recommends of the extension alone would
+#   bring gnome-shell, which it depends on, onto every other desktop.) The player enables the
+#   extension once in GNOME's Extensions (README.md says how); without a host the game still
+#   runs, and minimising to the tray minimises the window instead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei, \
+gnome-shell-extension-appindicator | plasma-workspace | xfce4-panel | lxqt-panel | mate-panel \
+| cinnamon")
 # The extended description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Velkaris opens the game site in a window of its own and adds what a browser

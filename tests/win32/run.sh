@@ -77,6 +77,19 @@ status=0
   "$build/src/client/velkaris.exe" "$root/icons/icon.ico" || status=1
 /usr/bin/python3 "$root/tests/win32/check_imports.py" "$build/src/client/velkaris.exe" \
   "$build/src/client/libidn2-0.dll" || status=1
+/usr/bin/python3 "$root/tests/win32/check_pe_flags.py" "$build/src/client/velkaris.exe" \
+  "$build/src/client/libidn2-0.dll" || status=1
+# The checker itself, on a program that has each fault it looks for: it must name all three.
+x86_64-w64-mingw32-gcc-posix -O2 -o "$build/stub/unhardened.exe" \
+  "$root/tests/win32/unhardened_program.c" \
+  -Wl,--disable-dynamicbase,--disable-high-entropy-va,--disable-nxcompat,--insert-timestamp
+refused="$(/usr/bin/python3 "$root/tests/win32/check_pe_flags.py" "$build/stub/unhardened.exe")" &&
+  { echo "check_pe_flags.py passed an unhardened program" >&2; status=1; }
+for fault in "lacks DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT" "writable and executable sections: .wx" \
+  "a link time stamp"; do
+  grep -qF "$fault" <<<"$refused" ||
+    { echo "check_pe_flags.py did not say \"$fault\" of an unhardened program" >&2; status=1; }
+done
 # What players download stays small: the program, stripped, at most 2 MiB (Microsoft's
 # WebView2Loader.dll beside it is not ours and does not count).
 stripped="$(mktemp)"

@@ -4,8 +4,9 @@
 // (WM_CONTEXTMENU). The message and the icon's id are the tray's (src/shell/win32/tray.cc),
 // version 4's layout: the event and the icon id in lparam, the icon's position in wparam. Exit
 // code 1 when there is no tray window.
-#include <shellapi.h>
 #include <windows.h>
+// (After windows.h, which it needs.)
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>

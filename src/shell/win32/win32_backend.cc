@@ -40,6 +40,7 @@
 //      only: frames cannot call the bridge
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
 //      from the loop under a deferral; exact host only, anything else the filter sees is 404
+//  [ ] page permissions: left to WebView2's defaults for now
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
 //      re-added on TaskbarCreated; shown only while the notification area has taken it

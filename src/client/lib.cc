@@ -9,6 +9,7 @@
 #include "client/fault_points.h"
 #include "client/game_window.h"
 #include "client/page_load.h"
+#include "client/page_permission_table.h"
 #include "client/permission_table.h"
 #include "client/setup.h"
 #include "client/shell_texts.h"
@@ -20,6 +21,7 @@
 #include "shell/bridge/permissions.h"
 #include "shell/config.h"
 #include "shell/fatal.h"
+#include "shell/page_permissions.h"
 #include "url/url.h"
 
 namespace velkaris::client {
@@ -116,6 +118,17 @@ std::shared_ptr<const shell::bridge::PermissionSet> permission_set(
   return std::make_shared<const shell::bridge::PermissionSet>(std::move(*set));
 }
 
+std::shared_ptr<const shell::PagePermissionPolicy> page_permission_policy() {
+  return page_permission_policy(site::kRemoteUrlPattern);
+}
+
+std::shared_ptr<const shell::PagePermissionPolicy> page_permission_policy(
+    std::string_view site_url_pattern) {
+  auto policy = shell::PagePermissionPolicy::compile(kPagePermissionTable, site_url_pattern);
+  if (!policy) shell::fatal(fault::kConfigDoesNotParse, policy.error().message);
+  return std::make_shared<const shell::PagePermissionPolicy>(std::move(*policy));
+}
+
 bool handle_command(shell::CommandCall& call) {
   if (call.name() != "greet") return false;
   shell::Result<std::string> name = call.string_arg("name");
@@ -150,6 +163,7 @@ shell::Context make_context(std::string_view version_text, std::string_view star
       .default_window_icon = window_icon(),
       .assets = page_assets(),
       .permissions = client::permission_set(),
+      .page_permissions = client::page_permission_policy(),
   };
   context.config.windows.push_back(game_window_config(std::move(*start_url)));
   return context;

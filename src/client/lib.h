@@ -9,6 +9,7 @@
 #include "shell/bridge/command.h"
 #include "shell/bridge/permissions.h"
 #include "shell/builder.h"
+#include "shell/page_permissions.h"
 
 namespace velkaris::client {
 
@@ -32,6 +33,13 @@ std::shared_ptr<const shell::bridge::PermissionSet> permission_set();
 // built-in one.
 std::shared_ptr<const shell::bridge::PermissionSet> permission_set(
     std::string_view remote_url_pattern);
+
+// What pages in the game window may get from the web engine (client/page_permission_table.h),
+// for the game site's pages under its built-in pattern or the given one. Compiled once; a table
+// or pattern that does not compile is fatal.
+std::shared_ptr<const shell::PagePermissionPolicy> page_permission_policy();
+std::shared_ptr<const shell::PagePermissionPolicy> page_permission_policy(
+    std::string_view site_url_pattern);
 
 // The application's command handler: it knows "greet", which answers with its "name" argument
 // unchanged, and nothing else.

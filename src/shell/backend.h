@@ -22,6 +22,7 @@
 #include "shell/geometry.h"
 #include "shell/native.h"
 #include "shell/operation_types.h"
+#include "shell/page_permissions.h"
 #include "shell/profile_folder.h"
 #include "shell/result.h"
 #include "shell/shortcut.h"
@@ -146,6 +147,9 @@ struct WindowSetup {
   std::optional<std::string> profile_dir;  // UTF-8; nothing: the engine's default place
   std::optional<Image> icon;
   std::vector<std::string> init_scripts;  // run at document start in every page and frame
+  // Decides every permission request of the window's pages, with the backend's local origin;
+  // never null (the runtime gives a deny-all policy when the application gave none).
+  std::shared_ptr<const PagePermissionPolicy> page_permissions;
 };
 
 struct MenuItemSpec {

@@ -15,6 +15,7 @@ namespace velkaris::shell {
 namespace bridge {
 class PermissionSet;
 }  // namespace bridge
+class PagePermissionPolicy;
 
 // Services that add host operations (and, for some, page scripts) to every page.
 enum class Service { kNotification, kPositioner, kDialog, kShell };
@@ -33,6 +34,9 @@ struct Context {
   std::vector<Asset> assets;
   // What pages may call on the host bridge; without a set every service operation is refused.
   std::shared_ptr<const bridge::PermissionSet> permissions;
+  // What pages may get from the web engine (shell/page_permissions.h); without a policy every
+  // request is denied.
+  std::shared_ptr<const PagePermissionPolicy> page_permissions;
 };
 
 }  // namespace velkaris::shell

@@ -6,6 +6,7 @@
 #include "shell/bridge/scripts.h"
 #include "shell/fatal.h"
 #include "shell/file_system.h"
+#include "shell/page_permissions.h"
 #include "shell/profile_folder.h"
 
 namespace velkaris::shell {
@@ -203,6 +204,9 @@ void Runtime::setup_app() {
     setup.profile_dir = profile_dir;
     setup.icon = context_.default_window_icon;
     setup.init_scripts = bridge::page_scripts(backend_->bridge_transport_script(), services_);
+    setup.page_permissions = context_.page_permissions != nullptr
+                                 ? context_.page_permissions
+                                 : std::make_shared<const PagePermissionPolicy>();
     if (has_window(config.label)) {
       fatal_platform("Failed to setup app: a window labelled \"" + config.label +
                      "\" exists already");

@@ -881,6 +881,43 @@ class SandboxedFrameTest(HostileBridgeTest):
         self.assert_nothing_gained()
 
 
+PERMISSIONS = f"{T}permissions.html"
+
+
+class PagePermissionsTest(BridgeTest):
+    """What pages get from the engine: the game site pointer lock, nobody the location or the
+    engine's web notifications, and another origin's page nothing at all."""
+    scenario = f"{PERMISSIONS}?frame={FOREIGN}{PERMISSIONS}&next={FOREIGN}{PERMISSIONS}"
+
+    def report(self, origin, stage, framed=False):
+        def find():
+            return [r for r in self.site.reports(PERMISSIONS)
+                    if r["origin"] == origin and r["stage"] == stage and r["framed"] is framed]
+        return wait_for(find, timeout=30, what=f"the {stage} report of {origin}")[-1]
+
+    def click_page(self, origin):
+        self.report(origin, "ready")
+        x, y, width, height = self.desktop.geometry(self.window)
+        # Below and beside the frame, which sits at the page's top left.
+        self.desktop.click(x + width * 3 // 4, y + height * 3 // 4)
+        return self.report(origin, "clicked")["pointer_lock"]
+
+    def assert_asked(self, origin, framed, notification):
+        asked = self.report(origin, "asked", framed)
+        self.assertEqual(asked["geolocation"], "denied", asked)
+        # The page's Notification is the host bridge's notification service, never the
+        # engine's: it answers as the bridge lets the page use the service.
+        self.assertEqual(asked["notification"], notification, asked)
+
+    def test_the_game_site_gets_pointer_lock_and_other_pages_nothing(self):
+        self.assert_asked(ORIGIN, framed=False, notification="granted")
+        self.assert_asked(FOREIGN, framed=True, notification="denied")
+        self.assertEqual(self.click_page(ORIGIN), "locked")
+        # The same page of another origin, after the window has gone there.
+        self.assert_asked(FOREIGN, framed=False, notification="denied")
+        self.assertEqual(self.click_page(FOREIGN), "refused")
+
+
 class RejectedInputTest(BridgeTest):
     scenario = f"{T}rejected_input.html"
 

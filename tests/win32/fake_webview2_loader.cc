@@ -136,6 +136,8 @@ const GUID kWebResourceRequested{
     0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
 const GUID kAddScriptCompleted{
     0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
+const GUID kPermissionRequested{
+    0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
 const GUID kExecuteScriptCompleted{
     0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
 
@@ -315,6 +317,49 @@ struct ResourceArgs : Object {
   Request request;
 };
 
+// {973AE2EF-FF18-4894-8FB2-3C758F046810}, and its third version
+// {E61670BC-3DCE-4177-86D2-C629AE3CB6AC}, which the object answers to as well.
+const GUID kIidPermissionArgs{
+    0x973ae2ef, 0xff18, 0x4894, {0x8f, 0xb2, 0x3c, 0x75, 0x8f, 0x04, 0x68, 0x10}};
+const GUID kIidPermissionArgs3{
+    0xe61670bc, 0x3dce, 0x4177, {0x86, 0xd2, 0xc6, 0x29, 0xae, 0x3c, 0xb6, 0xac}};
+
+// A permission request of a frame at `uri`; the state starts as the engine's default (0).
+struct PermissionArgs : Object {
+  PermissionArgs(std::wstring uri, int kind) : uri(std::move(uri)), kind(kind) {
+    also = &kIidPermissionArgs;
+    newer = &kIidPermissionArgs3;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {
+    *out = copy(uri);
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(int* out) {
+    *out = kind;
+    return S_OK;
+  }
+  UNEXPECTED(get_IsUserInitiated)
+  UNEXPECTED(get_State)
+  virtual HRESULT STDMETHODCALLTYPE put_State(int value) {
+    state = value;
+    return S_OK;
+  }
+  UNEXPECTED(GetDeferral)
+  // The second version.
+  UNEXPECTED(get_Handled)
+  UNEXPECTED(put_Handled)
+  // The third.
+  UNEXPECTED(get_SavesInProfile)
+  virtual HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL value) {
+    saves = value != FALSE;
+    return S_OK;
+  }
+  std::wstring uri;
+  int kind;
+  int state = 0;
+  bool saves = true;
+};
+
 struct Settings : Object {
   UNEXPECTED(get_IsScriptEnabled)
   UNEXPECTED(put_IsScriptEnabled)
@@ -361,7 +406,8 @@ struct WebView : Object {
   // =dialog a first page that opens a dialog and goes on meanwhile; =crashes a first page whose
   // renderer keeps crashing; =hang a first page whose renderer stops answering for a while;
   // =menus a first page that pops up a menu of its own and makes a tray icon of its own;
-  // =fullscreen a first page an element of which goes full screen for a while.
+  // =fullscreen a first page an element of which goes full screen for a while; =permissions a
+  // first page and frames that ask for permissions.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -413,7 +459,9 @@ struct WebView : Object {
   UNEXPECTED(remove_FrameNavigationCompleted)
   UNEXPECTED(add_ScriptDialogOpening)
   UNEXPECTED(remove_ScriptDialogOpening)
-  UNEXPECTED(add_PermissionRequested)
+  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(Handler* h, INT64* token) {
+    return add(permissions, h, token, kPermissionRequested, L"PermissionRequested");
+  }
   UNEXPECTED(remove_PermissionRequested)
   virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(Handler* h, INT64* token) {
     return add(failed, h, token, kProcessFailed, L"ProcessFailed");
@@ -663,7 +711,7 @@ struct WebView : Object {
       commit(id);
       complete(id);
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
-          scenario == L"menus" || scenario == L"fullscreen") {
+          scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -714,8 +762,27 @@ struct WebView : Object {
     });
   }
 
+  // A frame at `uri` asks for the permission `kind`; logged with the client's answer (the
+  // state: 0 the engine's default, 1 allow, 2 deny) once its handler has returned.
+  void ask_permission(const std::wstring& uri, int kind) {
+    PermissionArgs args(uri, kind);
+    raise(permissions, &args);
+    log(L"PermissionRequested " + std::to_wstring(kind) + L" " + uri + L": state " +
+        std::to_wstring(args.state) + (args.saves ? L", saved" : L", not saved"));
+  }
+
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
+    if (name == L"permissions") {
+      // The first page (the game site's login page) asks for every kind the runtime knows, and
+      // one it does not (99); then a frame of another origin and a frame of the local origin
+      // ask for autoplay.
+      for (int kind = 0; kind <= 13; ++kind) ask_permission(source, kind);
+      ask_permission(source, 99);
+      ask_permission(L"https://ads.example/banner.html", 9);
+      ask_permission(L"http://velkaris.localhost/index.html", 9);
+      return;
+    }
     if (name == L"fullscreen") {
       // An element of the first page asks for full screen (requestFullscreen) a second after
       // the load; the smoke test then leaves it with the window (Esc, F11), or after four more
@@ -862,7 +929,8 @@ struct WebView : Object {
   UINT64 last_navigation = 0;
   std::vector<std::pair<UINT64, std::wstring>> pending;
   std::vector<std::wstring> in_flight;
-  std::vector<Handler*> starting, content, completed, failed, messages, resources, fullscreen;
+  std::vector<Handler*> starting, content, completed, failed, messages, resources, fullscreen,
+      permissions;
 };
 
 HRESULT STDMETHODCALLTYPE Request::get_Uri(LPWSTR* out) {

@@ -703,6 +703,25 @@ def webview_element_fullscreen():
         assert wait_for(lambda: geometry(window) == before, 5), geometry(window)
 
 
+@test("on a stand-in WebView2 runtime: the game site's page gets autoplay and nothing else it "
+      "asks for, a frame of another origin nothing, a local frame autoplay; no answer is kept")
+def webview_permissions():
+    calls = lambda: stand_in_log(program)
+    site = f"{ORIGIN}/vlks/client/login.php"
+    # state 1 allows, 2 denies; 9 is autoplay, 99 a kind this runtime's SDK does not know.
+    expected = [f"PermissionRequested {kind} {site}: state {1 if kind == 9 else 2}, not saved"
+                for kind in list(range(14)) + [99]]
+    expected += ["PermissionRequested 9 https://ads.example/banner.html: state 2, not saved",
+                 "PermissionRequested 9 http://velkaris.localhost/index.html: state 1, not saved"]
+    with stand_in_client("permissions") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "PermissionRequested 9 http://velkaris.localhost" in calls()), \
+            calls()
+        answered = [line for line in calls().splitlines()
+                    if line.startswith("PermissionRequested ")]
+        assert answered == expected, answered
+
+
 @test("on a stand-in WebView2 runtime: minimised, the page keeps its size; restored, it has the "
       "window's again")
 def webview_minimised():
@@ -1053,7 +1072,7 @@ def main():
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
              webview_calls, webview_late_scripts, webview_slow_rebuild,
-             webview_late_browser_exit, webview_rebuild_retried, webview_element_fullscreen, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_late_browser_exit, webview_rebuild_retried, webview_element_fullscreen, webview_permissions, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

@@ -27,6 +27,11 @@
 //      its frame no longer shows are refused, and answers go back to the calling document only
 //  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
 //      event-loop thread; anything else under the scheme is 404
+//  [x] page permissions: "permission-request" answered at once from the application's policy
+//      (pointer lock, geolocation, notifications, user media as camera / microphone / screen,
+//      clipboard, device info, media key systems, storage access; any other request denied);
+//      WebKitGTK names no requesting frame, so the requester is the page the view shows.
+//      Autoplay is no permission in WebKitGTK: the engine's own autoplay policy applies
 //  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
 //      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
 //      right clicks, menu over dbusmenu; the first icon only), else (on X11 only) an XEmbed

@@ -12,7 +12,9 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "shell/bridge/local_origin.h"
 #include "shell/config.h"
 #include "shell/fatal.h"
 #include "shell/gtk/compat.h"
@@ -44,12 +46,49 @@ WebKitUserContentManager* make_content_manager(const std::vector<std::string>& s
   return manager;
 }
 
+// The kinds a request needs, all of which must be granted; none for a request WebKit added
+// after this backend was written (kUnknown: denied).
+std::vector<PagePermission> requested_kinds(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    std::vector<PagePermission> kinds;
+    if (webkit_user_media_permission_is_for_display_device(media)) {
+      kinds.push_back(PagePermission::kScreenCapture);
+    }
+    if (webkit_user_media_permission_is_for_video_device(media)) {
+      kinds.push_back(PagePermission::kCamera);
+    }
+    if (webkit_user_media_permission_is_for_audio_device(media)) {
+      kinds.push_back(PagePermission::kMicrophone);
+    }
+    if (kinds.empty()) kinds.push_back(PagePermission::kUnknown);
+    return kinds;
+  }
+  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return {PagePermission::kPointerLock};
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PagePermission::kGeolocation};
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return {PagePermission::kNotifications};
+  }
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {PagePermission::kClipboardRead};
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return {PagePermission::kDeviceInfo};
+  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) {
+    return {PagePermission::kMediaKeySystem};
+  }
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
+    return {PagePermission::kStorageAccess};
+  }
+  return {PagePermission::kUnknown};
+}
+
 }  // namespace
 
 PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
     : label_(std::move(label)),
       sink_(sink),
-      texts_(setup.app_config != nullptr ? setup.app_config->texts : Texts{}) {
+      texts_(setup.app_config != nullptr ? setup.app_config->texts : Texts{}),
+      page_permissions_(setup.page_permissions != nullptr
+                            ? setup.page_permissions
+                            : std::make_shared<const PagePermissionPolicy>()) {
   const bool ephemeral = setup.config != nullptr && setup.config->incognito;
   WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
   prepare_web_context(context, sink_);
@@ -76,6 +115,7 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
 }
 
 PageView::~PageView() {
@@ -183,6 +223,30 @@ gboolean PageView::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* d
   self->crash_page_shown_ = false;
   webkit_policy_decision_ignore(decision);
   webkit_web_view_load_uri(view, address.c_str());
+  return TRUE;
+}
+
+gboolean PageView::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                         gpointer data) {
+  auto* self = static_cast<PageView*>(data);
+  // WebKitGTK names no requesting frame or origin for these requests (the storage access
+  // request names registrable domains only, which cannot tell the site from a sibling host),
+  // so the requester is the page the view shows. A frame of another origin inside a game page
+  // therefore asks as the game page: of what the game grants, only pointer lock comes here.
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string page = uri != nullptr ? uri : "";
+  bool granted = true;
+  for (PagePermission kind : requested_kinds(request)) {
+    granted = granted && self->page_permissions_->allows(PagePermissionRequest{kind, page, page},
+                                                         bridge::kCustomSchemeLocalOrigin);
+  }
+  // Answered at once either way: WebKit's own default would leave the request to a prompt
+  // this client never shows, or to the engine's defaults.
+  if (granted) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
   return TRUE;
 }
 

@@ -11,6 +11,7 @@
 #include "shell/backend.h"
 #include "shell/crash_recovery.h"
 #include "shell/gtk/page_bridge.h"
+#include "shell/page_permissions.h"
 #include "shell/texts.h"
 
 namespace velkaris::shell::gtk {
@@ -42,6 +43,8 @@ class PageView {
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer self);
   void report(PageLoadStage stage);
 
   std::string label_;
@@ -49,6 +52,7 @@ class PageView {
   const Texts texts_;  // of its error and crash pages
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
+  std::shared_ptr<const PagePermissionPolicy> page_permissions_;
   bool devtools_open_ = false;
   CrashRecovery crash_recovery_;
   // The message page of a page that kept crashing: loading, then shown in the page's place.

@@ -22,6 +22,8 @@
 //  [x] host bridge: calls as a document at a given address would make them, opaque origins,
 //      replaced documents; answers and events recorded per frame
 //  [x] local origin: requests made by the test
+//  [x] page permissions: Platform::request_permission() asks the window's policy for a
+//      document of the window's page, the page being the window's current address
 //  [x] tray: one icon, shown unless the test takes the tray host away; clicks,
 //      enter/move/leave and menus as the test plays them
 //  [x] menus: items and check items; a check item's tick flips before its menu event

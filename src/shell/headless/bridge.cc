@@ -169,6 +169,18 @@ LocalResponse Platform::fetch_local(std::string_view path) {
   return sink->local_request(path);
 }
 
+bool Platform::request_permission(std::string_view window_label, PagePermission permission,
+                                  std::string_view requesting_url) {
+  std::lock_guard lock(state_->mutex);
+  (void)state_->record_call("webview.permission", std::string(page_permission_name(permission)) +
+                                                      " " + std::string(requesting_url));
+  const WindowState* window = state_->live_window(window_label);
+  if (window == nullptr || window->page_permissions == nullptr) return false;
+  return window->page_permissions->allows(
+      PagePermissionRequest{permission, requesting_url, window->url},
+      bridge::kCustomSchemeLocalOrigin);
+}
+
 void Platform::set_cursor(PhysicalPosition position) {
   std::lock_guard lock(state_->mutex);
   state_->cursor = position;

@@ -48,6 +48,8 @@ struct WindowState {
   bool minimizable = true;
   Theme theme = Theme::kSystem;
   bool devtools_open = false;
+  // What the window's pages may get from the engine, as the runtime gave it.
+  std::shared_ptr<const PagePermissionPolicy> page_permissions;
 };
 
 struct MenuItemState {
@@ -190,6 +192,11 @@ class Platform {
   std::size_t frame_deliveries(std::string_view window_label, std::string_view frame_url) const;
   // A request under the local origin, as the engine makes it for a page there.
   LocalResponse fetch_local(std::string_view path);
+  // A document at `requesting_url` in the window's page asks the engine for `permission`;
+  // returns whether the engine grants it. The page around it is the window's current one, and
+  // the local origin the backend's own, as a real engine's request has them.
+  bool request_permission(std::string_view window_label, PagePermission permission,
+                          std::string_view requesting_url);
 
   // --- Scripted answers and state of the operations pages use ---
   void set_cursor(PhysicalPosition position);

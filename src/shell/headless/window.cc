@@ -291,6 +291,7 @@ std::unique_ptr<BackendWindow> create_window(Platform::State& state,
   window.minimizable = config.minimizable;
   window.theme = config.theme;
   if (setup.profile_dir) window.profile_dir = *setup.profile_dir;
+  window.page_permissions = setup.page_permissions;
   if (window.visible && config.focus) {
     for (auto& [label, other] : state.windows) other.foreground = false;
     window.foreground = true;

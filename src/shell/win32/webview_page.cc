@@ -15,6 +15,7 @@
 #include "shell/bridge/local_origin.h"
 #include "shell/crash_recovery.h"
 #include "shell/fatal.h"
+#include "shell/page_permissions.h"
 #include "shell/win32/com.h"
 #include "shell/win32/missing_runtime.h"
 #include "shell/win32/text.h"
@@ -71,6 +72,8 @@ struct State {
   HWND parent = nullptr;
   std::wstring profile_dir;
   std::vector<std::wstring> init_scripts;
+  // Decides what the pages ask of the engine itself (PermissionRequested).
+  std::shared_ptr<const PagePermissionPolicy> page_permissions;
   std::wstring start_url;
   bool devtools = false;
   std::optional<WebView2Engine> engine;
@@ -304,6 +307,61 @@ void on_event(State& state, HRESULT (ICoreWebView2::*add)(Handler*, EventRegistr
         return S_OK;
       });
   (state.view.get()->*add)(handler.get(), &token);
+}
+
+PagePermission permission_of(COREWEBVIEW2_PERMISSION_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE:
+      return PagePermission::kMicrophone;
+    case COREWEBVIEW2_PERMISSION_KIND_CAMERA:
+      return PagePermission::kCamera;
+    case COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION:
+      return PagePermission::kGeolocation;
+    case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS:
+      return PagePermission::kNotifications;
+    case COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS:
+      return PagePermission::kSensors;
+    case COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ:
+      return PagePermission::kClipboardRead;
+    case COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS:
+      return PagePermission::kAutomaticDownloads;
+    case COREWEBVIEW2_PERMISSION_KIND_FILE_READ_WRITE:
+      return PagePermission::kFileAccess;
+    case COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY:
+      return PagePermission::kAutoplay;
+    case COREWEBVIEW2_PERMISSION_KIND_LOCAL_FONTS:
+      return PagePermission::kLocalFonts;
+    case COREWEBVIEW2_PERMISSION_KIND_MIDI_SYSTEM_EXCLUSIVE_MESSAGES:
+      return PagePermission::kMidiSysex;
+    case COREWEBVIEW2_PERMISSION_KIND_WINDOW_MANAGEMENT:
+      return PagePermission::kWindowManagement;
+    case COREWEBVIEW2_PERMISSION_KIND_PERSISTENT_STORAGE:
+      return PagePermission::kPersistentStorage;
+    default:
+      // UNKNOWN_PERMISSION, and kinds of runtimes newer than the SDK: denied.
+      return PagePermission::kUnknown;
+  }
+}
+
+// Answered inside the event, with no prompt and no deferral. The requester is the frame the
+// engine names (its document's address), the page around it the view's top-level document.
+void answer_permission(State& state, ICoreWebView2PermissionRequestedEventArgs* args) {
+  LPWSTR uri = nullptr;
+  std::string requesting_url;
+  if (SUCCEEDED(args->get_Uri(&uri))) requesting_url = narrow(take_string(uri));
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  if (FAILED(args->get_PermissionKind(&kind)))
+    kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  const std::string page = source_of(state);
+  const bool granted = state.page_permissions->allows(
+      PagePermissionRequest{permission_of(kind), requesting_url, page}, bridge::kHttpLocalOrigin);
+  // An answer kept in the profile would become the engine's own default, and the engine may
+  // then stop asking: the policy of a later build would not reach that profile's pages.
+  if (auto kept = Ref<ICoreWebView2PermissionRequestedEventArgs3>::query(args)) {
+    kept->put_SavesInProfile(FALSE);
+  }
+  args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                          : COREWEBVIEW2_PERMISSION_STATE_DENY);
 }
 
 // The answer to a request for the local origin: its file, or 404 for what the filter let through
@@ -610,6 +668,11 @@ void attach_events(State& state) {
            ICoreWebView2WebResourceRequestedEventArgs>(
       state, &ICoreWebView2::add_WebResourceRequested,
       [](State& s, ICoreWebView2WebResourceRequestedEventArgs* args) { serve_local(s, args); });
+  on_event<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
+      state, &ICoreWebView2::add_PermissionRequested,
+      [](State& s, ICoreWebView2PermissionRequestedEventArgs* args) {
+        answer_permission(s, args);
+      });
 }
 
 // The first page once every page script is in place; then the creation is done (or failed).
@@ -928,6 +991,9 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   for (const std::string& script : context.setup->init_scripts) {
     state->init_scripts.push_back(widen(script));
   }
+  state->page_permissions = context.setup->page_permissions != nullptr
+                                ? context.setup->page_permissions
+                                : std::make_shared<const PagePermissionPolicy>();
   state->start_url = widen(context.setup->config->url.href());
   state->devtools = context.setup->config->devtools;
   state->on_element_fullscreen = context.element_fullscreen;

@@ -40,6 +40,10 @@
 //      only: frames cannot call the bridge
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
 //      from the loop under a deferral; exact host only, anything else the filter sees is 404
+//  [x] page permissions: PermissionRequested answered inside the event from the application's
+//      policy, for the frame the engine names inside the view's top-level document; every kind
+//      of the SDK mapped, newer ones denied; the answer is not kept in the profile. Full screen
+//      and pointer lock are no permissions in WebView2
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
 //      re-added on TaskbarCreated; shown only while the notification area has taken it

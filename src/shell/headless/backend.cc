@@ -21,6 +21,7 @@
 //      loads raised by the test; mute through the native web view, with its faults
 //  [x] host bridge: calls as a document at a given address would make them, opaque origins,
 //      replaced documents; answers and events recorded per frame
+//  [ ] web-process sandbox: there is no web process
 //  [x] local origin: requests made by the test
 //  [x] tray: one icon, shown unless the test takes the tray host away; clicks,
 //      enter/move/leave and menus as the test plays them

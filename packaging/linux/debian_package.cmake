@@ -16,8 +16,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELKARIS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKARIS_SITE_ORIGIN}/")
-# The libraries the program and the web extension link, with the versions they need.
+# The libraries the program and the web extension link, with the versions they need; CPack adds
+# them to the programs named here, which the web engine's sandbox runs and the program itself
+# starts once to see whether the sandbox can work (src/shell/gtk/sandbox_probe.h).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # Links open in the player's browser through xdg-open; the game itself runs without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The extended description; CPack puts the summary above it.

@@ -16,8 +16,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELKARIS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKARIS_SITE_ORIGIN}/")
-# The libraries the program and the web extension link, with the versions they need.
+# The libraries the program and the web extension link, with the versions they need; CPack adds
+# them to the programs named here, which the web engine's sandbox runs and the program itself
+# starts once to see whether the sandbox can work (src/shell/gtk/sandbox_probe.h).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The web processes run in WebKit's sandbox, which starts them through bubblewrap and gives them
+# the session bus through xdg-dbus-proxy (without either the client runs them unsandboxed).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # What the game is better with, installed by apt unless told not to:
 # - xdg-utils: links open in the player's browser through xdg-open; the game runs without it.
 # - a font with Chinese characters: the game's texts and the site are Chinese, and a desktop

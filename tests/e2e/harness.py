@@ -388,6 +388,9 @@ class Client:
         self.open_log = os.path.join(self.home, "xdg-open.log")
         self.proc = None
         self.stderr_path = os.path.join(self.home, "stderr.txt")
+        # A command that ends by running its last argument, the program, in its own place
+        # (`unshare` without --fork): the program keeps the PID the suite started.
+        self.wrapper = []
 
     def start(self):
         env = dict(self.desktop.env)
@@ -398,7 +401,7 @@ class Client:
             "VLKS_E2E_OPEN_LOG": self.open_log,
         })
         with open(self.stderr_path, "ab") as err:
-            self.proc = subprocess.Popen([self.binary], env=env, stdout=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([*self.wrapper, self.binary], env=env, stdout=subprocess.DEVNULL,
                                          stderr=err, start_new_session=True)
         return self
 

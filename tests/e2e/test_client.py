@@ -1035,6 +1035,71 @@ class BlankLinkTest(BridgeTest):
         self.assertTrue(clicked["href"].endswith("/vlks/links.php"))
 
 
+def web_processes():
+    """The engine's web processes of this run (not the bubblewrap processes that start them)."""
+    return [pid for pid, command in marked_processes().items()
+            if command.split()[0].endswith("/WebKitWebProcess")]
+
+
+def seccomp_mode(pid):
+    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+        return next(line.split()[1] for line in f if line.startswith("Seccomp:"))
+
+
+SANDBOX_OFF = "the web engine's sandbox cannot start on this system"
+
+
+class WebSandboxTest(BridgeTest):
+    """The pages' web process runs in the engine's sandbox, and the bridge works as before (the
+    other cases, the local origin's among them, run with the sandbox on as well)."""
+    scenario = "/vlks/bridge.php"
+
+    def test_the_web_process_is_confined_and_its_calls_are_answered(self):
+        site = self.bridge_report(ORIGIN, False)
+        self.assertEqual(site["title"], {"ok": True, "value": "Velkaris"})
+        self.assertEqual(site["greet"], {"ok": True, "value": "张三"})
+        pids = wait_for(web_processes, what="the web process")
+        client_mounts = os.readlink(f"/proc/{self.client.proc.pid}/ns/mnt")
+        self.assertTrue(os.path.exists(self.client.stderr_path))
+        for pid in pids:
+            self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), client_mounts, pid)
+            self.assertEqual(seccomp_mode(pid), "2", pid)  # a seccomp filter
+            # The player's files are out of its sight: of the client's home folder it sees the
+            # parts the engine binds (the cache), not the client's own log beside them.
+            self.assertFalse(os.path.exists(f"/proc/{pid}/root{self.client.stderr_path}"), pid)
+        self.assertNotIn(SANDBOX_OFF, self.client.stderr())
+
+
+class WebSandboxUnavailableTest(BridgeTest):
+    """Where bubblewrap cannot make the sandbox, the player reads so once and plays on."""
+    scenario = "/vlks/bridge.php"
+
+    def start_client(self):
+        if os.geteuid() != 0:
+            self.skipTest("standing in for /usr/bin/bwrap needs a mount namespace of our own")
+        # A bubblewrap that fails as it does on a kernel without unprivileged user namespaces,
+        # bound over the real one in a mount namespace of the client's own.
+        stand_in = os.path.join(self.client.home, "bwrap")
+        with open(stand_in, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\n"
+                    "exit 1\n")
+        os.chmod(stand_in, 0o755)
+        self.client.wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               f"mount --bind '{stand_in}' /usr/bin/bwrap && exec \"$0\""]
+        super().start_client()
+
+    def test_the_player_is_told_once_and_the_page_runs_without_it(self):
+        site = self.bridge_report(ORIGIN, False)
+        self.assertEqual(site["title"], {"ok": True, "value": "Velkaris"})
+        lines = [line for line in self.client.stderr().splitlines() if SANDBOX_OFF in line]
+        self.assertEqual(lines, ["velkaris: the web engine's sandbox cannot start on this system "
+                                 "(bwrap failed: bwrap: No permissions to create new namespace): "
+                                 "pages run without it, with the player's own rights"])
+        client_mounts = os.readlink(f"/proc/{self.client.proc.pid}/ns/mnt")
+        for pid in wait_for(web_processes, what="the web process"):
+            self.assertEqual(os.readlink(f"/proc/{pid}/ns/mnt"), client_mounts, pid)
+
+
 class FallbackPageTest(BridgeTest):
     scenario = "velkaris://localhost/"
 
@@ -1472,6 +1537,8 @@ FAULTS = (
     ("web process killed", "the page reloads; the third crash in a minute shows a page "
      "offering a reload", "EngineCrashTest"),
     ("network process killed", "the game plays on, and reloads", "NetworkProcessCrashTest"),
+    ("web engine's sandbox cannot start", "one line says so; the game runs without it",
+     "WebSandboxUnavailableTest"),
     ("no tray host, login page", "\"minimise to tray\" minimises", "NoTrayHostTest"),
     ("no tray host, game page", "\"minimise to tray\" minimises; the boss key works",
      "NoTrayHostGamePageTest"),

@@ -25,6 +25,9 @@
 //  [x] host bridge: a web extension in every web process gives each document its own
 //      transport and sends calls with the calling document's address; calls from a document
 //      its frame no longer shows are refused, and answers go back to the calling document only
+//  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy) in every web context,
+//      the extension's folder bound read-only; off, with one line on standard error, where a
+//      trial run of bubblewrap fails
 //  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
 //      event-loop thread; anything else under the scheme is 404
 //  [x] page permissions: "permission-request" answered at once from the application's policy

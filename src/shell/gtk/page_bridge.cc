@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "shell/bridge/local_origin.h"
+#include "shell/fatal.h"
 #include "shell/gtk/message_socket.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/sandbox_probe.h"
 #include "shell/gtk/webext_location.h"
 #include "url/url.h"
 
@@ -201,16 +206,40 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// Asked once per process, so that the player reads the line once and every context's web
+// processes are confined alike.
+bool web_sandbox_usable() {
+  static const bool usable = [] {
+    const std::optional<std::string> reason = sandbox_unavailable_reason();
+    if (reason) {
+      const std::string line =
+          program_message("the web engine's sandbox cannot start on this system (" + *reason +
+                          "): pages run without it, with the player's own rights\n");
+      std::fputs(line.c_str(), stderr);
+    }
+    return !reason;
+  }();
+  return usable;
+}
+
 }  // namespace
 
 void prepare_web_context(WebKitWebContext* context, EventSink& sink) {
   // The default context is shared by views without a profile: prepare it once.
   if (g_object_get_data(G_OBJECT(context), "velkaris-prepared") != nullptr) return;
   g_object_set_data(G_OBJECT(context), "velkaris-prepared", GINT_TO_POINTER(1));
+  // WebKitGTK 4.1 leaves the sandbox off unless asked, and it must be asked, with the paths the
+  // web processes need added, before the context starts its first one (later is fatal). The
+  // extension's folder is bound read-only: in an installed tree it lies under /usr, which the
+  // sandbox has anyway, but a build tree or an extracted copy may be anywhere. The extension's
+  // socket to this process crosses the sandbox as a descriptor in WebKit's own messages.
+  const bool sandboxed = web_sandbox_usable();
+  webkit_web_context_set_sandbox_enabled(context, sandboxed);
   // Without the extension no page gets a transport: the bridge script then refuses every call
   // ("the host bridge is not available in this page"), which keeps the per-frame check whole.
   if (const auto& extension_dir = web_extension_dir()) {
     webkit_web_context_set_web_extensions_directory(context, extension_dir->c_str());
+    if (sandboxed) webkit_web_context_add_path_to_sandbox(context, extension_dir->c_str(), TRUE);
   }
   webkit_web_context_register_uri_scheme(context, "velkaris", serve, &sink, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

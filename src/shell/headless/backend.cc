@@ -21,6 +21,7 @@
 //      loads raised by the test; mute through the native web view, with its faults
 //  [x] host bridge: calls as a document at a given address would make them, opaque origins,
 //      replaced documents; answers and events recorded per frame
+//  [ ] web-process sandbox: there is no web process
 //  [x] local origin: requests made by the test
 //  [x] page permissions: Platform::request_permission() asks the window's policy for a
 //      document of the window's page, the page being the window's current address

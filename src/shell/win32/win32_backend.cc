@@ -38,6 +38,8 @@
 //      stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
 //      only: frames cannot call the bridge
+//  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
+//      to turn on
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
 //      from the loop under a deferral; exact host only, anything else the filter sees is 404
 //  [x] page permissions: PermissionRequested answered inside the event from the application's

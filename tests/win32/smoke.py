@@ -616,15 +616,23 @@ def webview_calls():
         assert wait_for(lambda: "ExecuteScript window.location.reload();" in calls()), calls()
 
 
+@contextlib.contextmanager
+def engine_lost(freedoms, loader=True):
+    """stand_in_client() playing "navigations" with `freedoms`, whose browser process is lost once
+    the first page has loaded (muting makes the stand-in lose it): the block sees the rebuild."""
+    with stand_in_client("navigations", freedoms, loader=loader) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in stand_in_log(program)), \
+            stand_in_log(program)
+        tray_menu_choose(4)
+        yield program
+
+
 @test("on a stand-in WebView2 runtime that confirms page scripts late: the first page, and the "
       "first after the engine is rebuilt, wait for them")
 def webview_late_scripts():
     calls = lambda: stand_in_log(program)
-    with stand_in_client("navigations", freedoms=["late-scripts"]) as program:
-        assert find_window("^Velkaris$", timeout=30), "no window"
-        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
-        # Muting is followed by a lost browser process, and the client builds a new engine.
-        tray_menu_choose(4)
+    with engine_lost(["late-scripts"]) as program:
         assert wait_for(lambda: "Close\n" in calls() and
                         "Navigate " in calls()[calls().index("Close\n"):], 30), calls()
         for part in (calls()[:calls().index("Close\n")], calls()[calls().index("Close\n"):]):
@@ -637,11 +645,8 @@ def webview_late_scripts():
       "and refresh meanwhile wait for the new engine, and the client keeps running")
 def webview_slow_rebuild():
     calls = lambda: stand_in_log(program)
-    with stand_in_client("navigations", freedoms=["slow-rebuild"]) as program:
-        assert find_window("^Velkaris$", timeout=30), "no window"
-        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
-        # Muting is followed by a lost browser process; the new engine takes three seconds.
-        tray_menu_choose(4)
+    # The new engine takes three seconds.
+    with engine_lost(["slow-rebuild"]) as program:
         assert wait_for(lambda: "the environment's creation takes a while" in calls()), calls()
         tray_menu_choose(4)  # sound on again
         tray_menu_choose(5)  # refresh
@@ -657,10 +662,7 @@ def webview_slow_rebuild():
       "engine starts once the old one has released the profile")
 def webview_late_browser_exit():
     calls = lambda: stand_in_log(program)
-    with stand_in_client("navigations", freedoms=["late-exit"]) as program:
-        assert find_window("^Velkaris$", timeout=30), "no window"
-        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
-        tray_menu_choose(4)
+    with engine_lost(["late-exit"]) as program:
         exited = "the lost browser process has exited\n"
         assert wait_for(lambda: exited in calls() and
                         "Navigate " in calls()[calls().index(exited):], 20), calls()
@@ -674,10 +676,7 @@ def webview_late_browser_exit():
 def webview_rebuild_retried():
     calls = lambda: stand_in_log(program)
     for loader in (True, False):
-        with stand_in_client("navigations", ["rebuild-fails-once"], loader=loader) as program:
-            assert find_window("^Velkaris$", timeout=30), "no window"
-            assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
-            tray_menu_choose(4)
+        with engine_lost(["rebuild-fails-once"], loader=loader) as program:
             assert wait_for(lambda: calls().count("engine entry: ") == 3 and
                             "Navigate " in calls()[calls().rindex("engine entry: "):], 20), calls()
             # Every start on the program's own profile folder, the loader's retry too (it reads

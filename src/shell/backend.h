@@ -293,6 +293,9 @@ class BackendHotkeys {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // The loop has ended and the process is about to exit: what must let go of what it holds (a
+  // web engine of a profile folder) is closed here, briefly. Nothing is reported any more.
+  virtual void before_exit() {}
 
   // Connects to the desktop. The loop, tray and hotkeys live from a successful init() on.
   virtual Result<void> init(EventSink& sink, const Context& context) = 0;

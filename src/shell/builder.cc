@@ -89,7 +89,9 @@ Result<void> Builder::run(Context context, std::unique_ptr<Backend>&& backend) &
       VELKARIS_TRY(start_runtime(std::move(context), std::move(state_->services),
                                  std::move(state_->hooks), std::move(backend)));
   // The process ends with the loop; nothing after it belongs to the application any more.
-  std::exit(runtime->backend().loop().run([runtime] { runtime->loop_ready(); }));
+  const int exit_code = runtime->backend().loop().run([runtime] { runtime->loop_ready(); });
+  runtime->backend().before_exit();
+  std::exit(exit_code);
 }
 
 }  // namespace velkaris::shell

@@ -978,6 +978,8 @@ struct Controller : Object {
   virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() { return S_OK; }
   virtual HRESULT STDMETHODCALLTYPE Close() {
     log(L"Close");
+    // Its last controller closed, the environment's browser process ends (unless it is going).
+    browser_process_lost();
     // A closed engine calls no handler again.
     for (auto* list : {&view.starting, &view.content, &view.completed, &view.failed, &view.messages,
                        &view.resources}) {
@@ -1053,10 +1055,11 @@ Environment* environment = nullptr;
 // seconds later, as a busy computer takes to end the process and release the profile. Then the
 // environment's BrowserProcessExited handlers hear of it.
 void browser_process_lost() {
+  if (environment->browser_going) return;
   environment->browser_going = true;
   after(takes_freedom(L"late-exit") ? 2000 : 1, [] {
     environment->browser_going = false;
-    log(L"the lost browser process has exited");
+    log(L"the browser process has exited");
     Object args;
     for (Handler* h : environment->exit_handlers) call(h, environment, &args);
   });

@@ -663,11 +663,23 @@ def webview_slow_rebuild():
 def webview_late_browser_exit():
     calls = lambda: stand_in_log(program)
     with engine_lost(["late-exit"]) as program:
-        exited = "the lost browser process has exited\n"
+        exited = "the browser process has exited\n"
         assert wait_for(lambda: exited in calls() and
                         "Navigate " in calls()[calls().index(exited):], 20), calls()
         # (stand_in_client() asserts that no environment was made while the old process ran.)
         assert calls().count("engine entry: ") == 2, calls()
+
+
+@test("on a stand-in WebView2 runtime whose browser process takes a while to end: the tray's "
+      "quit closes the engine and waits for its browser process before the program exits")
+def webview_quit_closes_engine():
+    with stand_in_client("navigations", ["late-exit"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in stand_in_log(program)), \
+            stand_in_log(program)
+    # stand_in_client() has quit through the tray, and the program has ended with 0.
+    text = stand_in_log(program)
+    assert "the browser process has exited" in text[text.rindex("Close\n"):], text
 
 
 @test("on a stand-in WebView2 runtime whose rebuilt engine fails to start once: the engine is "
@@ -1071,7 +1083,7 @@ def main():
              game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
              session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
              webview_calls, webview_late_scripts, webview_slow_rebuild,
-             webview_late_browser_exit, webview_rebuild_retried, webview_element_fullscreen, webview_permissions, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
+             webview_late_browser_exit, webview_rebuild_retried, webview_quit_closes_engine, webview_element_fullscreen, webview_permissions, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,

@@ -39,6 +39,9 @@ class MessageLoop final : public BackendLoop {
   // windows stay responsive and events queue up for when the caller's hook has returned; at
   // most `milliseconds` (INFINITE: no limit). False when the time ran out first.
   bool wait_dispatching(HANDLE handle, DWORD milliseconds = INFINITE);
+  // The same once the loop has ended, as the process exits: the other windows' messages (the web
+  // engine's) are dispatched, the loop window's own (work posted for the application) dropped.
+  bool wait_before_exit(HANDLE handle, DWORD milliseconds);
 
   HWND hwnd() const { return hwnd_; }
 

@@ -122,6 +122,8 @@ struct State {
   bool awaiting_browser_exit = false;
   // Rebuilds in a row that failed to start; reset once a rebuilt engine has loaded its page.
   int failed_rebuilds = 0;
+  // Set as the program exits, once the engine has been closed: signalled at BrowserProcessExited.
+  HANDLE exit_signal = nullptr;
   // The page is being destroyed with its window: what the engine raises while it closes is not
   // reported, since the application has let go of the window already.
   bool closed = false;
@@ -520,8 +522,10 @@ void watch_browser_exit(State& state, ICoreWebView2Environment* environment) {
   auto exited = make_handler<ICoreWebView2BrowserProcessExitedEventHandler>(
       [weak = state.self](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
         auto locked = weak.lock();
-        if (!locked || locked->closed) return S_OK;
+        if (!locked) return S_OK;
         locked->browser_exited = true;
+        if (locked->exit_signal != nullptr) SetEvent(locked->exit_signal);
+        if (locked->closed) return S_OK;
         if (std::exchange(locked->awaiting_browser_exit, false)) {
           later(*locked, [](State& page) { rebuild_engine(page); });
         }
@@ -973,6 +977,43 @@ std::string webview_bridge_transport() {
          "(event) => fn(event.data))} : null";
 }
 
+namespace {
+
+// The pages alive, for close_webview_engines().
+std::vector<std::weak_ptr<State>>& live_pages() {
+  static std::vector<std::weak_ptr<State>> pages;
+  return pages;
+}
+
+// How long the exit waits for the engines' browser processes.
+constexpr DWORD kExitWaitMs = 5000;
+
+}  // namespace
+
+void close_webview_engines(MessageLoop& loop) {
+  const ULONGLONG deadline = GetTickCount64() + kExitWaitMs;
+  for (const std::weak_ptr<State>& weak : live_pages()) {
+    auto state = weak.lock();
+    if (!state || !state->controller) continue;
+    state->closed = true;
+    // An engine that cannot tell of its browser process's end is only closed.
+    const bool told =
+        static_cast<bool>(Ref<ICoreWebView2Environment5>::query(state->environment.get()));
+    HANDLE exited = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    state->exit_signal = exited;
+    state->controller->Close();
+    const ULONGLONG now = GetTickCount64();
+    if (told && !state->browser_exited && exited != nullptr && now < deadline &&
+        !loop.wait_before_exit(exited, static_cast<DWORD>(deadline - now))) {
+      write_standard_error(program_message("the web engine has not ended within " +
+                                           std::to_string(kExitWaitMs / 1000) +
+                                           " s of its closing; exiting all the same\n"));
+    }
+    state->exit_signal = nullptr;
+    if (exited != nullptr) CloseHandle(exited);
+  }
+}
+
 Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
   auto engine = find_webview2_engine();
   if (auto* failure = std::get_if<RuntimeFailure>(&engine)) {
@@ -981,6 +1022,8 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context) {
 
   auto state = std::make_shared<State>();
   state->self = state;
+  std::erase_if(live_pages(), [](const std::weak_ptr<State>& page) { return page.expired(); });
+  live_pages().push_back(state);
   state->label = context.label;
   state->window_label = context.label;
   state->sink = context.sink;

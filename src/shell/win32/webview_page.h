@@ -10,6 +10,11 @@ namespace velkaris::shell::win32 {
 // process (after telling the player) when there is no usable WebView2 runtime.
 Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context);
 
+// As the program exits: every page's engine is closed, and its browser process given a few
+// seconds to end and release the profile folder (an uninstall that removes the game's data, a
+// next start on the same profile, would otherwise meet it still held).
+void close_webview_engines(MessageLoop& loop);
+
 // The bridge's transport in pages: WebView2's message channel.
 std::string webview_bridge_transport();
 

@@ -130,6 +130,8 @@ class Win32Backend final : public Backend {
 
   BackendLoop& loop() override { return loop_; }
 
+  void before_exit() override { close_webview_engines(loop_); }
+
   Result<InstanceClaim> claim_instance(std::string_view identifier) override {
     return claim_single_instance(identifier, loop_, *sink_, instance_,
                                  [this](const std::string& line) { write_stderr(line); });

@@ -14,6 +14,7 @@
 #include "shell/win32/monitors.h"
 #include "shell/win32/page_menu.h"
 #include "shell/win32/text.h"
+#include "shell/win32/webview_page.h"
 
 namespace velkaris::shell::win32 {
 namespace {
@@ -448,9 +449,12 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Signing out or shutting down is never held up by the game's close question.
       return TRUE;
     case WM_ENDSESSION:
-      // Ends as the tray's quit does, with 0. Windows may end the process at any moment once
-      // this returns, so it ends here; the WebView2 processes keep their storage themselves.
-      if (wparam != FALSE) std::exit(0);
+      // Ends as the tray's quit does, with 0, the engine closed first. Windows may end the
+      // process at any moment once this returns, so it ends here.
+      if (wparam != FALSE) {
+        close_webview_engines(loop_);
+        std::exit(0);
+      }
       return 0;
     case WM_SETTINGCHANGE:
       if (lparam != 0 &&

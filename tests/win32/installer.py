@@ -17,7 +17,10 @@ the player's cookies; this build installs over it silently (the same folder, the
 the planted file kept); the installed files, Start-menu shortcut and uninstall entry are checked;
 the installed program starts through Microsoft's loader on the stand-in runtime and quits with
 exit code 0; the silent uninstall removes everything but the profile folder. The signatures are
-checked on the files as installed, before the uninstall. Closes with "N passed, N failed".
+checked on the files as installed, before the uninstall. Installed once more, the uninstall with
+/REMOVEGAMEDATA removes the profile once a file of it (held as a web engine's process holds one)
+is let go, and leaves it, with exit code 2, when it is still held after ten seconds. Closes with
+"N passed, N failed".
 """
 import glob
 import os
@@ -261,6 +264,45 @@ def main():
     else:
         log("SKIP signatures: no signer certificate given (an unsigned build)")
     check("the silent uninstall removes everything but the profile", uninstall)
+
+    def remove_game_data(hold_ms, expected_code):
+        """Installs again, holds a file of the profile as an engine process not yet ended would,
+        and uninstalls with /REMOVEGAMEDATA; returns whether the profile folder is gone."""
+        install(installer)
+        os.makedirs(profile, exist_ok=True)
+        held = local + "\\vlks.play.velkaris.com\\held-by-an-engine"
+        holder = subprocess.Popen(["wine", os.path.join(build, "stub", "hold_file.exe"), held,
+                                   str(hold_ms)], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            assert wait_for(lambda: os.path.exists(os.path.join(profile, "held-by-an-engine")),
+                            30), "the file is not held"
+            # Run in place (_?=), so that its exit code is the uninstall's own: otherwise the
+            # uninstaller hands over to a copy of itself and ends at once. It then leaves
+            # itself behind.
+            code = run("wine", install_unix + "/uninstall.exe", "/S", "/REMOVEGAMEDATA",
+                       f"_?={install_dir}", check=False).returncode
+            run("wineserver", "-w", timeout=120)
+            assert code == expected_code, f"uninstall.exe /S /REMOVEGAMEDATA: exit code {code}"
+            assert os.listdir(install_unix) == ["uninstall.exe"], os.listdir(install_unix)
+            shutil.rmtree(install_unix)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+            holder.wait()
+        return not os.path.exists(profile)
+
+    def game_data_removed_once_released():
+        assert remove_game_data(3000, 0), "the profile folder is left"
+
+    def game_data_still_held_is_told():
+        assert not remove_game_data(60000, 2), "the held profile folder is gone"
+        shutil.rmtree(profile, ignore_errors=True)
+
+    check("/REMOVEGAMEDATA removes the profile too, once its files are no longer held",
+          game_data_removed_once_released)
+    check("a profile still held after ten seconds is left, and the uninstall says so (exit 2)",
+          game_data_still_held_is_told)
 
     if os.path.exists(planted):
         os.remove(planted)

@@ -61,8 +61,9 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -shared -O2 -Wall -Wextra -static \
   "$build/stub/engine/version.o" -lole32 -luuid
 
 # Helper programs: another program holding F11, Explorer restarting (for the tray icon),
-# what Windows holds of the game window (style, maximised), and the keyboard on the tray icon.
-for helper in hotkey_holder taskbar_restart window_probe tray_keys; do
+# what Windows holds of the game window (style, maximised), the keyboard on the tray icon, and a
+# file held open as an engine process holds one.
+for helper in hotkey_holder taskbar_restart window_probe tray_keys hold_file; do
   x86_64-w64-mingw32-g++-posix -O2 -static -o "$build/stub/$helper.exe" \
     "$root/tests/win32/$helper.cc"
 done

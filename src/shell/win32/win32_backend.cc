@@ -16,26 +16,32 @@
 //  [x] window events: close requests go to the application; resize, move, focus, scale and
 //      theme changes are reported; destroyed is reported by the runtime (destroying a window
 //      reports nothing). File drops are left to the web view (no kDragDrop)
-//  [x] web view: the engine loaded by our own loader (webview2_loader.cc): a
-//      WebView2Loader.dll beside the program if there is one; else the BrowserExecutableFolder
-//      policy or WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (a fixed-version runtime), else the
-//      Evergreen runtime EdgeUpdate recorded (Stable, Beta, Dev, Canary, reversed by the
-//      channel preference or search kind; machine-wide before per-user), runtimes older
-//      than 97.0.1072.54 passed over; the UserDataFolder policy / WEBVIEW2_USER_DATA_FOLDER
-//      honoured; the engine DLL never unloaded. Profile in %LOCALAPPDATA%\<identifier>;
-//      ICoreWebView2_8 required. A task dialog tells the player why the engine cannot start
-//      (runtime missing or too old, both offering the download page; profile folder unwritable or
-//      full; profile held by another process; anything else with its HRESULT), then a fatal
-//      (non-zero) exit; zoom control off, accelerator keys on (Ctrl+R reloads); dark default
-//      background from WEBVIEW2_DEFAULT_BACKGROUND_COLOR, set before the engine starts; page
-//      scripts at document creation; ContentLoading / NavigationCompleted as started / finished;
-//      ExecuteScript; mute through ICoreWebView2_8::put_IsMuted. Every engine handler returns
-//      before the application acts on the event (posted to the loop: WebView2 allows no nested
-//      loop or modal UI inside them). A crashed renderer is reloaded, until the third time in a
-//      minute: then a message page (NavigateToString) leads back to the page's address; an
-//      unresponsive renderer is reloaded only after 15 s of repeated reports; a lost browser
-//      process is rebuilt; each with a line on standard error. The smoke-test program has a
-//      stand-in page without an engine
+//  [x] web view: compiled against Microsoft's WebView2.h (the pinned SDK); the engine started
+//      through Microsoft's WebView2Loader.dll beside the program (loaded from that folder only),
+//      else by our own fallback (webview2_loader.cc): the BrowserExecutableFolder policy or
+//      WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (a fixed-version runtime), else the Evergreen runtime
+//      EdgeUpdate recorded (Stable, Beta, Dev, Canary, reversed by the channel preference or
+//      search kind; machine-wide before per-user), runtimes older than 97.0.1072.54 passed over;
+//      the UserDataFolder policy / WEBVIEW2_USER_DATA_FOLDER honoured, and the WEBVIEW2_*
+//      variables passed on to the loader, which reads none; the engine DLL never unloaded.
+//      Profile in %LOCALAPPDATA%\<identifier>; ICoreWebView2_8 required. The first start given
+//      30 s. A task dialog tells the player why the engine cannot start (runtime missing or too
+//      old, or no answer in time, each offering the runtime's download; profile folder
+//      unwritable or full; profile held by another process; anything else with its HRESULT),
+//      then a fatal (non-zero) exit; zoom control off, accelerator keys on (Ctrl+R reloads);
+//      dark default background from WEBVIEW2_DEFAULT_BACKGROUND_COLOR, set before the engine
+//      starts; page scripts at document creation, the first page loaded once they are in
+//      place; ContentLoading / NavigationCompleted as started / finished; ExecuteScript; mute
+//      through ICoreWebView2_8::put_IsMuted; an element's full screen takes the window with it;
+//      minimised, the page keeps its size. Every engine handler returns before the application
+//      acts on the event (posted to the loop: WebView2 allows no nested loop or modal UI inside
+//      them). A crashed renderer is reloaded, until the third time in a minute: then a message
+//      page (NavigateToString) leads back to the page's address; an unresponsive renderer is
+//      reloaded only after 15 s of repeated reports; a lost browser process is rebuilt on the
+//      runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
+//      three times, the application's refresh and mute kept for it meanwhile; each with a line
+//      on standard error. At the end the engine is closed and given 5 s to release the profile.
+//      The smoke-test program has a stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
 //      only: frames cannot call the bridge
 //  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
@@ -48,6 +54,7 @@
 //      and pointer lock are no permissions in WebView2
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
+//      the keyboard (Enter or Space as a left click, the menu key or Shift+F10 for the menu);
 //      re-added on TaskbarCreated; shown only while the notification area has taken it
 //  [x] menus: the tray icon's pop-up menu; disabled items greyed; check items ticked before
 //      their menu event; accelerators shown beside the label only

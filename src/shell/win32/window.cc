@@ -416,6 +416,9 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       // Minimised, the client area is empty: the page keeps its last real size, so that the
       // game does not lay itself out for nothing at each minimise and again at the restore.
+      // The view stays visible to the engine (IsVisible) while minimised or hidden: a hidden
+      // view's timers are throttled by Chromium, after some minutes to about one a minute, and
+      // the game must keep its connection alive in the tray.
       if (page_ != nullptr && wparam != SIZE_MINIMIZED) {
         RECT client{};
         GetClientRect(hwnd_, &client);

@@ -67,6 +67,14 @@ void MessageLoop::run_posted() {
 }
 
 bool MessageLoop::wait_dispatching(HANDLE handle, DWORD milliseconds) {
+  return wait(handle, milliseconds, Dispatch::kEverything);
+}
+
+bool MessageLoop::wait_before_exit(HANDLE handle, DWORD milliseconds) {
+  return wait(handle, milliseconds, Dispatch::kOtherWindows);
+}
+
+bool MessageLoop::wait(HANDLE handle, DWORD milliseconds, Dispatch dispatch) {
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
   for (;;) {
     DWORD left = INFINITE;
@@ -81,29 +89,13 @@ bool MessageLoop::wait_dispatching(HANDLE handle, DWORD milliseconds) {
     if (woke == WAIT_TIMEOUT) return false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
+      if (dispatch == Dispatch::kOtherWindows) {
+        if (msg.hwnd == hwnd_ || msg.message == WM_QUIT) continue;  // the loop has ended
+      } else if (msg.message == WM_QUIT) {
         // The outer loop must still see it; stop pumping and just wait.
         PostQuitMessage(static_cast<int>(msg.wParam));
         return WaitForSingleObject(handle, milliseconds) == WAIT_OBJECT_0;
       }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-}
-
-bool MessageLoop::wait_before_exit(HANDLE handle, DWORD milliseconds) {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, static_cast<DWORD>(deadline - now),
-                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return true;
-    if (woke == WAIT_TIMEOUT) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.hwnd == hwnd_ || msg.message == WM_QUIT) continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

@@ -55,6 +55,8 @@ class MessageLoop final : public BackendLoop {
   }
 
  private:
+  enum class Dispatch { kEverything, kOtherWindows };
+  bool wait(HANDLE handle, DWORD milliseconds, Dispatch dispatch);
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
 

@@ -120,6 +120,8 @@ struct State {
   // while the rebuild waits for it.
   bool browser_exited = false;
   bool awaiting_browser_exit = false;
+  // The engine tells of that exit (ICoreWebView2Environment5, watched by watch_browser_exit()).
+  bool browser_exit_watched = false;
   // Rebuilds in a row that failed to start; reset once a rebuilt engine has loaded its page.
   int failed_rebuilds = 0;
   // Set as the program exits, once the engine has been closed: signalled at BrowserProcessExited.
@@ -498,7 +500,7 @@ void engine_lost(State& state) {
     s.controller.reset();
     // An engine that cannot tell of its browser process's exit (before ICoreWebView2Environment5)
     // is replaced at once.
-    if (s.browser_exited || !Ref<ICoreWebView2Environment5>::query(s.environment.get())) {
+    if (s.browser_exited || !s.browser_exit_watched) {
       rebuild_engine(s);
       return;
     }
@@ -517,6 +519,7 @@ void engine_lost(State& state) {
 // Tells the state when the environment's browser process has exited and released the profile.
 void watch_browser_exit(State& state, ICoreWebView2Environment* environment) {
   auto watched = Ref<ICoreWebView2Environment5>::query(environment);
+  state.browser_exit_watched = static_cast<bool>(watched);
   if (!watched) return;
   EventRegistrationToken token{};
   auto exited = make_handler<ICoreWebView2BrowserProcessExitedEventHandler>(
@@ -541,6 +544,14 @@ bool reloads_message_page(State& state, std::string_view uri) {
          !state.crash_return_address.empty() && (uri == "about:blank" || uri.starts_with("data:"));
 }
 
+// Runs `script` in the document the view shows, not waiting for its result. (The engine is given
+// a handler even where nothing waits for the answer.)
+HRESULT run_script(ICoreWebView2& view, std::wstring_view script) {
+  auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+      [](HRESULT, LPCWSTR) { return S_OK; });
+  return view.ExecuteScript(std::wstring(script).c_str(), ignore.get());
+}
+
 // The rebuilt engine has loaded its first page: it gets the muting asked for, and the scripts
 // the application ran meanwhile.
 void rebuilt_page_loaded(State& state) {
@@ -548,10 +559,8 @@ void rebuilt_page_loaded(State& state) {
   if (state.muted.value_or(false)) {
     if (auto audio = Ref<ICoreWebView2_8>::query(state.view.get())) audio->put_IsMuted(TRUE);
   }
-  auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      [](HRESULT, LPCWSTR) { return S_OK; });
   for (const std::string& script : std::exchange(state.scripts_after_rebuild, {})) {
-    state.view->ExecuteScript(widen(script).c_str(), ignore.get());
+    run_script(*state.view.get(), widen(script));
   }
 }
 
@@ -689,9 +698,7 @@ void add_scripts_then_navigate(State& state) {
   };
   auto waiting = std::make_shared<Waiting>();
   waiting->scripts = state.init_scripts.size();
-  const auto one_done = [waiting](State& page, HRESULT result) {
-    if (FAILED(result) && SUCCEEDED(waiting->failure)) waiting->failure = result;
-    if (--waiting->scripts > 0) return;
+  const auto all_done = [waiting](State& page) {
     if (FAILED(waiting->failure)) {
       page.failure = describe("cannot add the page scripts", waiting->failure);
     } else if (page.view) {
@@ -699,9 +706,12 @@ void add_scripts_then_navigate(State& state) {
     }
     finish_creation(page);
   };
+  const auto one_done = [waiting, all_done](State& page, HRESULT result) {
+    if (FAILED(result) && SUCCEEDED(waiting->failure)) waiting->failure = result;
+    if (--waiting->scripts == 0) all_done(page);
+  };
   if (waiting->scripts == 0) {
-    state.view->Navigate(state.start_url.c_str());
-    finish_creation(state);
+    all_done(state);
     return;
   }
   // Copied: a completion may run before the loop below has gone through the list.
@@ -932,9 +942,7 @@ class WebViewPage final : public Page {
       return success();
     }
     if (!state_->view) return make_error("the web view is not running");
-    auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        [](HRESULT, LPCWSTR) { return S_OK; });
-    const HRESULT result = state_->view->ExecuteScript(widen(script).c_str(), ignore.get());
+    const HRESULT result = run_script(*state_->view.get(), widen(script));
     if (FAILED(result)) return make_error(describe("cannot run the script", result));
     return success();
   }
@@ -953,10 +961,7 @@ class WebViewPage final : public Page {
   }
   void window_left_fullscreen() override {
     if (!state_->element_fullscreen || !state_->view) return;
-    auto ignore = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        [](HRESULT, LPCWSTR) { return S_OK; });
-    state_->view->ExecuteScript(L"document.fullscreenElement && document.exitFullscreen();",
-                                ignore.get());
+    run_script(*state_->view.get(), L"document.fullscreenElement && document.exitFullscreen();");
   }
   Result<void> toggle_devtools() override {
     if (!state_->view) return make_error("the web view is not running");
@@ -997,8 +1002,7 @@ void close_webview_engines(MessageLoop& loop) {
     if (!state || !state->controller) continue;
     state->closed = true;
     // An engine that cannot tell of its browser process's end is only closed.
-    const bool told =
-        static_cast<bool>(Ref<ICoreWebView2Environment5>::query(state->environment.get()));
+    const bool told = state->browser_exit_watched;
     HANDLE exited = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     state->exit_signal = exited;
     state->controller->Close();

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "client/permission_table.h"
-#include "shell/bridge/message.h"
-#include "shell/bridge/permissions.h"
-#include "shell/builder.h"
-#include "shell/headless/headless.h"
+#include "shell/api/builder.h"
+#include "shell/backend/headless/headless.h"
+#include "shell/common/message.h"
+#include "shell/policy/permissions.h"
 
 namespace {
 

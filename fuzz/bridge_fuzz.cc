@@ -20,14 +20,14 @@
 
 #include "base/utf8.h"
 #include "client/permission_table.h"
-#include "shell/bridge/command.h"
+#include "shell/api/builder.h"
+#include "shell/backend/headless/headless.h"
 #include "shell/bridge/host_state.h"
 #include "shell/bridge/image_limits.h"
-#include "shell/bridge/json_args.h"
-#include "shell/bridge/message.h"
-#include "shell/bridge/permissions.h"
-#include "shell/builder.h"
-#include "shell/headless/headless.h"
+#include "shell/common/command.h"
+#include "shell/common/json_args.h"
+#include "shell/common/message.h"
+#include "shell/policy/permissions.h"
 
 namespace {
 

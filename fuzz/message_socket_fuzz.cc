@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/gtk/message_socket.h"
-#include "shell/gtk/page_channel.h"
+#include "shell/backend/gtk/message_socket.h"
+#include "shell/backend/gtk/page_channel.h"
 
 namespace {
 

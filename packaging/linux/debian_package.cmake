@@ -18,7 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKARIS_SITE_ORIGIN}/")
 # The libraries the program and the web extension link, with the versions they need; CPack adds
 # them to the programs named here, which the web engine's sandbox runs and the program itself
-# starts once to see whether the sandbox can work (src/shell/gtk/sandbox_probe.h).
+# starts once to see whether the sandbox can work (src/shell/backend/gtk/sandbox_probe.h).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The web processes run in WebKit's sandbox, which starts them through bubblewrap and gives them
 # the session bus through xdg-dbus-proxy (without either the client runs them unsandboxed).

@@ -2,7 +2,7 @@
 // unexpected failure ended the process. Numbers are quoted in crash reports; never renumber.
 #pragma once
 
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client::fault {
 

@@ -17,11 +17,11 @@
 #include "client/window_event.h"
 #include "resources/page_files.h"
 #include "resources/window_icon.h"
-#include "shell/bridge/command.h"
-#include "shell/bridge/permissions.h"
-#include "shell/config.h"
-#include "shell/fatal.h"
-#include "shell/page_permissions.h"
+#include "shell/common/command.h"
+#include "shell/common/config.h"
+#include "shell/common/fatal.h"
+#include "shell/policy/page_permissions.h"
+#include "shell/policy/permissions.h"
 #include "url/url.h"
 
 namespace velkaris::client {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "client/version.h"  // kVersion
-#include "shell/bridge/command.h"
-#include "shell/bridge/permissions.h"
-#include "shell/builder.h"
-#include "shell/page_permissions.h"
+#include "shell/api/builder.h"
+#include "shell/common/command.h"
+#include "shell/policy/page_permissions.h"
+#include "shell/policy/permissions.h"
 
 namespace velkaris::client {
 

@@ -8,7 +8,7 @@
 #include "client/fault_points.h"
 #include "client/flags.h"
 #include "client/game_window.h"
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 #include "url/form_urlencoded.h"
 #include "url/url.h"
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "shell/app.h"
-#include "shell/events.h"
-#include "shell/shortcut.h"
+#include "shell/api/app.h"
+#include "shell/common/events.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::client {
 

@@ -14,7 +14,7 @@
 
 #include <array>
 
-#include "shell/page_permissions.h"
+#include "shell/policy/page_permissions.h"
 
 namespace velkaris::client {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "client/game_window.h"
-#include "shell/bridge/permissions.h"
+#include "shell/policy/permissions.h"
 
 namespace velkaris::client {
 

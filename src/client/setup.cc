@@ -5,7 +5,7 @@
 #include "client/fault_points.h"
 #include "client/game_window.h"
 #include "client/tray.h"
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client {
 namespace {

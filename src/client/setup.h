@@ -1,8 +1,8 @@
 // The start-up hook: centres and shows the game window, then builds the tray.
 #pragma once
 
-#include "shell/app.h"
-#include "shell/result.h"
+#include "shell/api/app.h"
+#include "shell/common/result.h"
 
 namespace velkaris::client {
 

@@ -1,7 +1,7 @@
 // The words the shell shows the player for the game: the dialogs that end a start, the pages
 // it puts in place of a page, the labels it gives the desktop. make_context() hands them to the
 // shell in the configuration (shell::Texts); the shell has no words of its own. Placeholders in
-// braces ("{folder}") are filled in by the shell, as shell/texts.h says of each text.
+// braces ("{folder}") are filled in by the shell, as shell/common/texts.h says of each text.
 #pragma once
 
 #include <string_view>

@@ -8,9 +8,9 @@
 #include "client/flags.h"
 #include "client/game_window.h"
 #include "client/site.h"
-#include "shell/dialog.h"
-#include "shell/fatal.h"
-#include "shell/native.h"
+#include "shell/common/dialog.h"
+#include "shell/common/fatal.h"
+#include "shell/common/native.h"
 
 namespace velkaris::client {
 namespace {

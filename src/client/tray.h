@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
-#include "shell/events.h"
-#include "shell/result.h"
-#include "shell/tray.h"
+#include "shell/api/app.h"
+#include "shell/api/tray.h"
+#include "shell/common/events.h"
+#include "shell/common/result.h"
 
 namespace velkaris::client {
 

@@ -5,8 +5,8 @@
 #include "client/fault_points.h"
 #include "client/game_window.h"
 #include "client/tray.h"
-#include "shell/dialog.h"
-#include "shell/fatal.h"
+#include "shell/common/dialog.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "shell/app.h"
-#include "shell/events.h"
+#include "shell/api/app.h"
+#include "shell/common/events.h"
 
 namespace velkaris::client {
 

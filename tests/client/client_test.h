@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "client/lib.h"
-#include "shell/app.h"
-#include "shell/builder.h"
-#include "shell/headless/headless.h"
+#include "shell/api/app.h"
+#include "shell/api/builder.h"
+#include "shell/backend/headless/headless.h"
 
 namespace velkaris::client::test {
 

@@ -8,8 +8,8 @@
 #include "client/tray.h"
 #include "client/window_event.h"
 #include "client_test.h"
-#include "shell/events.h"
-#include "shell/fatal.h"
+#include "shell/common/events.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client::test {
 namespace {

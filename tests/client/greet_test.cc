@@ -6,8 +6,8 @@
 #include "client/lib.h"
 #include "client/site.h"
 #include "client_test.h"
-#include "shell/bridge/message.h"
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
+#include "shell/common/message.h"
 
 namespace velkaris::client::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "client/page_load.h"
 #include "client_test.h"
-#include "shell/shortcut.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::client::test {
 namespace {

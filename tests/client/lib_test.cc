@@ -9,7 +9,7 @@
 
 #include "client/site.h"
 #include "client_test.h"
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client::test {
 namespace {

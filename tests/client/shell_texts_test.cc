@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/lib.h"
-#include "shell/profile_folder.h"
-#include "shell/win32/webview2_runtime_rules.h"
+#include "shell/backend/win32/webview2_runtime_rules.h"
+#include "shell/support/profile_folder.h"
 
 namespace velkaris::client {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client_test.h"
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 
 namespace velkaris::client::test {
 namespace {

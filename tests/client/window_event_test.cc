@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client_test.h"
-#include "shell/dialog.h"
+#include "shell/common/dialog.h"
 
 namespace velkaris::client::test {
 namespace {

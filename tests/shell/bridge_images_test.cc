@@ -13,7 +13,7 @@
 
 #include "bridge_test_app.h"
 #include "shell/bridge/image_limits.h"
-#include "shell/bridge/message.h"
+#include "shell/common/message.h"
 
 namespace velkaris::shell::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bridge_test_app.h"
-#include "shell/bridge/message.h"
-#include "shell/tray.h"
+#include "shell/api/tray.h"
+#include "shell/common/message.h"
 
 namespace velkaris::shell::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bridge_test_app.h"
-#include "shell/bridge/brotli.h"
-#include "shell/bridge/message.h"
+#include "shell/common/message.h"
+#include "shell/support/brotli.h"
 
 namespace velkaris::shell::testing {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "bridge_test_app.h"
 #include "page_addresses.h"
-#include "shell/bridge/glob.h"
-#include "shell/bridge/local_origin.h"
 #include "shell/bridge/operations.h"
+#include "shell/policy/glob.h"
+#include "shell/policy/local_origin.h"
 
 namespace velkaris::shell::testing {
 namespace {

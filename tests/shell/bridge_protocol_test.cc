@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge_test_app.h"
-#include "shell/bridge/message.h"
+#include "shell/common/message.h"
 
 namespace velkaris::shell::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "client/permission_table.h"
-#include "shell/bridge/permissions.h"
+#include "shell/policy/permissions.h"
 #include "test_app.h"
 
 namespace velkaris::shell::testing {

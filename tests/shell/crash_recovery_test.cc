@@ -1,4 +1,4 @@
-#include "shell/crash_recovery.h"
+#include "shell/support/crash_recovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Fatal endings: the message on standard error and the exit status.
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 
 #include <gtest/gtest.h>
 

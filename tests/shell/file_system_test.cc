@@ -1,7 +1,7 @@
 // The file-system module, on each platform's own implementation: paths worked out by the
 // platform's rules, folders made and told apart from files, the errors it gives, and names
 // beyond ASCII (which on Windows must reach the wide API unchanged).
-#include "shell/file_system.h"
+#include "shell/support/file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What pages get from the web engine: the table's checks when it is compiled, and the decision
 // by the requesting document's class and the page around it.
 
-#include "shell/page_permissions.h"
+#include "shell/policy/page_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "page_addresses.h"
-#include "shell/bridge/local_origin.h"
+#include "shell/policy/local_origin.h"
 #include "test_app.h"
 
 namespace velkaris::shell::testing {

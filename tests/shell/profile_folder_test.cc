@@ -1,6 +1,6 @@
 // The profile folder is made ready before the engine gets it; one that cannot keep anything
 // ends the start with the player told why.
-#include "shell/profile_folder.h"
+#include "shell/support/profile_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "shell/fatal.h"
+#include "shell/common/fatal.h"
 #include "test_app.h"
 
 namespace velkaris::shell {

@@ -1,4 +1,4 @@
-#include "shell/shortcut.h"
+#include "shell/common/shortcut.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/task_pool.h"
+#include "shell/support/task_pool.h"
 
 #include <gtest/gtest.h>
 

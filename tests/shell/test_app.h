@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/builder.h"
-#include "shell/headless/headless.h"
+#include "shell/api/builder.h"
+#include "shell/backend/headless/headless.h"
 
 namespace velkaris::shell::testing {
 

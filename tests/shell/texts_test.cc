@@ -1,5 +1,5 @@
 // Filling in the placeholders of the words the application gives the shell.
-#include "shell/texts.h"
+#include "shell/common/texts.h"
 
 #include <gtest/gtest.h>
 

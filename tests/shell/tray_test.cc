@@ -1,5 +1,5 @@
 // Menus and the tray icon: picture checks, events reaching the handlers, the menu's own ticks.
-#include "shell/tray.h"
+#include "shell/api/tray.h"
 
 #include <gtest/gtest.h>
 

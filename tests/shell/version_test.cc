@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "shell/config.h"
+#include "shell/common/config.h"
 
 namespace velkaris::shell {
 namespace {

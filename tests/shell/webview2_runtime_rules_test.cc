@@ -1,4 +1,4 @@
-#include "shell/win32/webview2_runtime_rules.h"
+#include "shell/backend/win32/webview2_runtime_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "shell/tray.h"
+#include "shell/api/tray.h"
 #include "test_app.h"
 
 namespace velkaris::shell {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/win32/launch.h"
+#include "shell/backend/win32/launch.h"
 
 int main() {
   const std::wstring cases[] = {

@@ -70,8 +70,8 @@ done
 
 # Argument quoting, checked against Windows' own command-line splitting under Wine.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -I"$root/src" -o "$build/stub/quoting_test.exe" \
-  "$root/tests/win32/quoting_test.cc" "$root/src/shell/win32/launch.cc" \
-  "$root/src/shell/win32/text.cc"
+  "$root/tests/win32/quoting_test.cc" "$root/src/shell/backend/win32/launch.cc" \
+  "$root/src/shell/support/windows_text.cc"
 
 status=0
 /usr/bin/python3 "$root/tests/win32/check_resources.py" \

@@ -1,7 +1,7 @@
 // What the notification area sends the client's tray icon when the player uses the keyboard on it
 // (Win+B, the arrows to the icon, then a key), for the smoke tests: Wine's notification area
 // sends none of it. "select": Enter or Space (NIN_KEYSELECT); "menu": the menu key or Shift+F10
-// (WM_CONTEXTMENU). The message and the icon's id are the tray's (src/shell/win32/tray.cc),
+// (WM_CONTEXTMENU). The message and the icon's id are the tray's (src/shell/backend/win32/tray.cc),
 // version 4's layout: the event and the icon id in lparam, the icon's position in wparam. Exit
 // code 1 when there is no tray window.
 #include <windows.h>

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge/command.h"
-#include "shell/bridge/message.h"
+#include "shell/bridge/host_services.h"
 #include "shell/bridge/operations.h"
-#include "shell/bridge/permissions.h"
-#include "shell/runtime.h"
+#include "shell/common/command.h"
+#include "shell/common/message.h"
+#include "shell/policy/permissions.h"
 
 namespace velkaris::shell::bridge {
 namespace {
@@ -72,16 +72,16 @@ void Host::handle_one(const BridgeCall& call, std::string_view text) {
       if (auto target = frame.lock()) target->send(encode_reply(id, result));
     });
     CommandCall command(message.cmd, std::move(message.payload), responder);
-    const CommandHandler& handler = runtime_.command_handler();
+    const CommandHandler& handler = services_.command_handler();
     const bool handled = handler && handler(command);
     if (!handled) responder.reject("Command " + message.cmd + " not found");
     return;
   }
 
-  const PermissionSet* permissions = runtime_.context().permissions.get();
+  const PermissionSet* permissions = services_.context().permissions.get();
   const CallSite site{message.cmd, call.window_label, call.webview_label, call.frame_url};
   const bool allowed = !call.opaque_origin && permissions &&
-                       permissions->check(site, runtime_.backend().local_origin()).allowed;
+                       permissions->check(site, services_.backend().local_origin()).allowed;
   const OperationTable& table = operation_table();
   auto operation = table.find(message.cmd);
   if (operation == table.end()) {
@@ -98,7 +98,7 @@ void Host::handle_one(const BridgeCall& call, std::string_view text) {
   Answer send = [frame, id](const Result<Json>& result) {
     if (auto target = frame.lock()) target->send(encode_reply(id, result));
   };
-  OperationCall operation_call{runtime_, state_, call, Args(message.cmd, object), send};
+  OperationCall operation_call{services_, state_, call, Args(message.cmd, object), send};
   operation_call.bytes = std::get_if<std::string>(&message.payload);
   Result<Json> result = make_error("no result");
   try {
@@ -129,13 +129,13 @@ void Host::window_gone(std::string_view label) {
   for (const auto& [rid, window_label] : state_.resource_windows) {
     if (window_label == label) gone.push_back(rid);
   }
-  for (std::uint64_t rid : gone) release_resource(runtime_, state_, rid);
+  for (std::uint64_t rid : gone) release_resource(services_, state_, rid);
 }
 
-void release_resource(Runtime& runtime, HostState& state, std::uint64_t rid) {
+void release_resource(HostServices& services, HostState& state, std::uint64_t rid) {
   auto found = state.resources.find(rid);
   if (found != state.resources.end() && std::holds_alternative<PageTray>(found->second)) {
-    runtime.backend().tray().remove_page_icon(rid);
+    services.backend().tray().remove_page_icon(rid);
   }
   if (found != state.resources.end()) state.resources.erase(found);
   state.resource_windows.erase(rid);
@@ -149,9 +149,9 @@ Operation naming_errors(std::string name, Operation operation) {
   };
 }
 
-Backend& OperationCall::backend() const { return runtime.backend(); }
+Backend& OperationCall::backend() const { return services.backend(); }
 Result<BackendWindow*> OperationCall::window() const {
-  return runtime.backend_window(call.window_label);
+  return services.backend_window(call.window_label);
 }
 
 const OperationTable& operation_table() {

@@ -4,19 +4,17 @@
 
 #include <string_view>
 
-#include "shell/bridge/call.h"
 #include "shell/bridge/host_state.h"
-#include "shell/events.h"
-
-namespace velkaris::shell {
-class Runtime;
-}
+#include "shell/common/bridge_call.h"
+#include "shell/common/events.h"
 
 namespace velkaris::shell::bridge {
 
+class HostServices;
+
 class Host {
  public:
-  explicit Host(Runtime& runtime) : runtime_(runtime) {}
+  explicit Host(HostServices& services) : services_(services) {}
 
   // On the event-loop thread. Every call gets exactly one answer unless its frame is gone, or
   // a command handler keeps its responder for later. A batch is handled call by call, in
@@ -35,7 +33,7 @@ class Host {
  private:
   void handle_one(const BridgeCall& call, std::string_view text);
 
-  Runtime& runtime_;
+  HostServices& services_;
   HostState state_;
 };
 

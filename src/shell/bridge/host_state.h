@@ -14,10 +14,10 @@
 #include <variant>
 #include <vector>
 
-#include "shell/backend.h"
-#include "shell/bridge/call.h"
-#include "shell/geometry.h"
-#include "shell/operation_types.h"
+#include "shell/backend/backend.h"
+#include "shell/common/bridge_call.h"
+#include "shell/common/geometry.h"
+#include "shell/common/operation_types.h"
 
 namespace velkaris::shell::bridge {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/backend.h"
-#include "shell/result.h"
+#include "shell/backend/backend.h"
+#include "shell/common/result.h"
 
 namespace velkaris::shell::bridge {
 

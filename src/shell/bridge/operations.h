@@ -7,20 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "shell/backend.h"
-#include "shell/bridge/call.h"
-#include "shell/bridge/json_args.h"
-#include "shell/events.h"
-#include "shell/result.h"
+#include "shell/backend/backend.h"
+#include "shell/common/bridge_call.h"
+#include "shell/common/events.h"
+#include "shell/common/json_args.h"
+#include "shell/common/result.h"
 
 namespace velkaris::shell {
 class Backend;
 class BackendWindow;
-class Runtime;
 }  // namespace velkaris::shell
 
 namespace velkaris::shell::bridge {
 
+class HostServices;
 struct HostState;
 
 // An operation's answer to the calling document. Sending to a document that has gone does
@@ -28,7 +28,7 @@ struct HostState;
 using Answer = std::function<void(const Result<Json>&)>;
 
 struct OperationCall {
-  Runtime& runtime;
+  HostServices& services;
   HostState& state;
   const BridgeCall& call;
   Args args;
@@ -82,7 +82,7 @@ Result<PageMenu> page_menu_copy(const HostState& state, std::string_view window_
                                 std::uint64_t menu_rid, std::uint64_t source);
 
 // Forgets the resource `rid`, taking a page's tray icon off the screen first.
-void release_resource(Runtime& runtime, HostState& state, std::uint64_t rid);
+void release_resource(HostServices& services, HostState& state, std::uint64_t rid);
 
 // Sends `event` to the listeners in the pages of the window `window_label`.
 void emit_to_window(HostState& state, std::string_view window_label, const std::string& event,

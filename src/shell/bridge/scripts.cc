@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "shell/bridge/message.h"
 #include "shell/bridge/operations.h"
+#include "shell/common/message.h"
 
 namespace velkaris::shell::bridge {
 namespace {

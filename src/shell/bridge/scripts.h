@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/context.h"
+#include "shell/common/context.h"
 
 namespace velkaris::shell::bridge {
 

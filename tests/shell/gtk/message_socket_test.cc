@@ -1,5 +1,5 @@
 // The channel between a web view and its page's web process: both ends on one main loop here.
-#include "shell/gtk/message_socket.h"
+#include "shell/backend/gtk/message_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

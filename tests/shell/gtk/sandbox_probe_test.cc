@@ -1,6 +1,6 @@
 // The check that decides whether WebKit's sandbox is turned on, against stand-in bubblewrap
 // programs: a working one, one the kernel refuses, one that is missing.
-#include "shell/gtk/sandbox_probe.h"
+#include "shell/backend/gtk/sandbox_probe.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,221 @@
+// Application information, window and web view operations.
+#include <algorithm>
+#include <vector>
+
+#include "shell/backend/backend.h"
+#include "shell/bridge/host_services.h"
+#include "shell/bridge/operations.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+// The version of the shell that runs the application, as pages may ask for it.
+constexpr std::string_view kShellVersion = "1.0.0";
+
+Json monitor_json(const Monitor& monitor) {
+  return Json{{"name", monitor.name ? Json(*monitor.name) : Json(nullptr)},
+              {"position", position_json(monitor.position.x, monitor.position.y)},
+              {"size", size_json(monitor.size.width, monitor.size.height)},
+              {"scaleFactor", monitor.scale_factor}};
+}
+
+// An operation that reads one thing from the calling window's state.
+template <class Read>
+Operation window_read(Read read) {
+  return [read](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    auto info = VELKARIS_TRY(window->info());
+    return read(info);
+  };
+}
+
+// An operation that acts on the calling window and answers null.
+Operation window_action(Result<void> (BackendWindow::*action)()) {
+  return [action](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY((window->*action)());
+    return Json(nullptr);
+  };
+}
+
+Operation unsupported(std::string what) {
+  return [what](OperationCall&) -> Result<Json> { return not_supported(what); };
+}
+
+bool contains(const Monitor& monitor, std::int64_t x, std::int64_t y) {
+  return x >= monitor.position.x && y >= monitor.position.y &&
+         x < monitor.position.x + static_cast<std::int64_t>(monitor.size.width) &&
+         y < monitor.position.y + static_cast<std::int64_t>(monitor.size.height);
+}
+
+}  // namespace
+
+void add_app_operations(OperationTable& t) {
+  t["app|name"] = [](OperationCall& call) -> Result<Json> {
+    return Json(call.services.context().config.product_name);
+  };
+  t["app|version"] = [](OperationCall& call) -> Result<Json> {
+    return Json(call.services.context().config.version.to_string());
+  };
+  t["app|platform_version"] = [](OperationCall&) -> Result<Json> {
+    return Json(std::string(kShellVersion));
+  };
+  // Refused to pages by the permission set; present so that they are refused, not unknown.
+  t["app|show"] = unsupported("showing the application");
+  t["app|hide"] = unsupported("hiding the application");
+  t["app|default_window_icon"] = [](OperationCall& call) -> Result<Json> {
+    const auto& icon = call.services.context().default_window_icon;
+    if (!icon) return Json(nullptr);
+    return Json{{"width", icon->width}, {"height", icon->height}};
+  };
+}
+
+void add_window_operations(OperationTable& t) {
+  t["window|available_monitors"] = [](OperationCall& call) -> Result<Json> {
+    auto monitors = VELKARIS_TRY(call.backend().available_monitors());
+    Json list = Json::array();
+    for (const Monitor& monitor : monitors) list.push_back(monitor_json(monitor));
+    return list;
+  };
+  t["window|current_monitor"] = [](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    Result<Monitor> monitor = window->current_monitor();
+    // A window on no monitor (moved off every screen) has none to report.
+    if (!monitor) return Json(nullptr);
+    return monitor_json(*monitor);
+  };
+  t["window|primary_monitor"] = [](OperationCall& call) -> Result<Json> {
+    auto monitor = VELKARIS_TRY(call.backend().primary_monitor());
+    return monitor ? monitor_json(*monitor) : Json(nullptr);
+  };
+  t["window|monitor_from_point"] = [](OperationCall& call) -> Result<Json> {
+    auto x = VELKARIS_TRY(call.args.number("x"));
+    auto y = VELKARIS_TRY(call.args.number("y"));
+    auto monitors = VELKARIS_TRY(call.backend().available_monitors());
+    for (const Monitor& monitor : monitors) {
+      if (contains(monitor, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y))) {
+        return monitor_json(monitor);
+      }
+    }
+    return Json(nullptr);
+  };
+  t["window|cursor_position"] = [](OperationCall& call) -> Result<Json> {
+    auto position = VELKARIS_TRY(call.backend().cursor_position());
+    return position_json(position.x, position.y);
+  };
+  t["window|inner_position"] = window_read(
+      [](const WindowInfo& w) { return position_json(w.inner_position.x, w.inner_position.y); });
+  t["window|outer_position"] = window_read(
+      [](const WindowInfo& w) { return position_json(w.outer_position.x, w.outer_position.y); });
+  t["window|inner_size"] = window_read(
+      [](const WindowInfo& w) { return size_json(w.inner_size.width, w.inner_size.height); });
+  t["window|outer_size"] = window_read(
+      [](const WindowInfo& w) { return size_json(w.outer_size.width, w.outer_size.height); });
+  t["window|scale_factor"] = window_read([](const WindowInfo& w) { return Json(w.scale_factor); });
+  t["window|title"] = window_read([](const WindowInfo& w) { return Json(w.title); });
+  t["window|theme"] = window_read(
+      [](const WindowInfo& w) { return Json(w.theme == Theme::kDark ? "dark" : "light"); });
+  t["window|is_closable"] = window_read([](const WindowInfo& w) { return Json(w.closable); });
+  t["window|is_decorated"] = window_read([](const WindowInfo& w) { return Json(w.decorated); });
+  t["window|is_focused"] = window_read([](const WindowInfo& w) { return Json(w.focused); });
+  t["window|is_fullscreen"] = window_read([](const WindowInfo& w) { return Json(w.fullscreen); });
+  t["window|is_maximizable"] = window_read([](const WindowInfo& w) { return Json(w.maximizable); });
+  t["window|is_maximized"] = window_read([](const WindowInfo& w) { return Json(w.maximized); });
+  t["window|is_minimizable"] = window_read([](const WindowInfo& w) { return Json(w.minimizable); });
+  t["window|is_minimized"] = window_read([](const WindowInfo& w) { return Json(w.minimized); });
+  t["window|is_resizable"] = window_read([](const WindowInfo& w) { return Json(w.resizable); });
+  t["window|is_visible"] = window_read([](const WindowInfo& w) { return Json(w.visible); });
+
+  t["window|toggle_maximize"] = [](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    auto info = VELKARIS_TRY(window->info());
+    if (info.maximized) {
+      VELKARIS_TRY(window->unmaximize());
+      return Json(nullptr);
+    }
+    // The player cannot maximise a window whose maximise button is off, and nor can a page.
+    if (!info.maximizable) {
+      return make_error("window \"" + call.window_label() + "\" is not maximizable");
+    }
+    VELKARIS_TRY(window->maximize());
+    return Json(nullptr);
+  };
+  t["window|set_title"] = [](OperationCall& call) -> Result<Json> {
+    auto title = VELKARIS_TRY(call.args.string("title"));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY(window->set_title(title));
+    return Json(nullptr);
+  };
+
+  // Refused to pages by the permission set; present so that they are refused, not unknown.
+  t["window|set_fullscreen"] = [](OperationCall& call) -> Result<Json> {
+    auto value = VELKARIS_TRY(call.args.boolean("value"));
+    BackendWindow* window = VELKARIS_TRY(call.window());
+    VELKARIS_TRY(window->set_fullscreen(value));
+    return Json(nullptr);
+  };
+  t["window|show"] = window_action(&BackendWindow::show);
+  t["window|hide"] = window_action(&BackendWindow::hide);
+  t["window|close"] = [](OperationCall& call) -> Result<Json> {
+    VELKARIS_TRY(call.services.close_window(call.window_label()));
+    return Json(nullptr);
+  };
+  t["window|maximize"] = window_action(&BackendWindow::maximize);
+  t["window|unmaximize"] = window_action(&BackendWindow::unmaximize);
+  for (const char* name : {"window|create",
+                           "window|destroy",
+                           "window|minimize",
+                           "window|unminimize",
+                           "window|set_size",
+                           "window|set_min_size",
+                           "window|set_max_size",
+                           "window|set_position",
+                           "window|set_focus",
+                           "window|set_decorations",
+                           "window|set_always_on_top",
+                           "window|set_always_on_bottom",
+                           "window|set_resizable",
+                           "window|set_maximizable",
+                           "window|set_cursor_icon",
+                           "window|set_cursor_visible",
+                           "window|set_icon",
+                           "window|set_progress_bar",
+                           "window|start_dragging",
+                           "window|center"}) {
+    t[name] = unsupported(std::string(name));
+  }
+}
+
+void add_webview_operations(OperationTable& t) {
+  t["webview|position"] = [](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
+    auto bounds = VELKARIS_TRY(window->webview_bounds());
+    return position_json(bounds.position.x, bounds.position.y);
+  };
+  t["webview|size"] = [](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
+    auto bounds = VELKARIS_TRY(window->webview_bounds());
+    return size_json(bounds.size.width, bounds.size.height);
+  };
+  t["webview|toggle_devtools"] = [](OperationCall& call) -> Result<Json> {
+    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
+    const std::vector<WindowConfig>& windows = call.services.context().config.windows;
+    const bool devtools = std::any_of(windows.begin(), windows.end(), [&](const WindowConfig& w) {
+      return w.label == call.call.webview_label && w.devtools;
+    });
+    if (!devtools) {
+      return make_error("webview \"" + call.call.webview_label +
+                        "\" has no developer tools in this build");
+    }
+    VELKARIS_TRY(window->toggle_devtools());
+    return Json(nullptr);
+  };
+  // Refused to pages by the permission set; present so that they are refused, not unknown.
+  for (const char* name :
+       {"webview|create", "webview|set_size", "webview|set_position", "webview|set_zoom",
+        "webview|set_focus", "webview|reparent", "webview|close", "webview|print"}) {
+    t[name] = unsupported(std::string(name));
+  }
+}
+
+}  // namespace velkaris::shell::bridge

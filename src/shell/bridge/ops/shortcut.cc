@@ -1,0 +1,44 @@
+// System-wide hotkeys from pages. Their presses reach the hotkey service's one handler, the
+// same that handles the application's own hotkeys.
+#include "shell/common/shortcut.h"
+
+#include "shell/bridge/host_services.h"
+#include "shell/bridge/operations.h"
+
+namespace velkaris::shell::bridge {
+namespace {
+
+Result<Shortcut> shortcut_of(OperationCall& call) {
+  auto text = VELKARIS_TRY(call.args.string("shortcut"));
+  Result<Shortcut> shortcut = parse_shortcut(text);
+  if (!shortcut) return call.args.error("shortcut", shortcut.error().message);
+  return *shortcut;
+}
+
+}  // namespace
+
+void add_shortcut_operations(OperationTable& t) {
+  t["global_shortcut|register"] = [](OperationCall& call) -> Result<Json> {
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    VELKARIS_TRY(call.services.register_shortcut(shortcut));
+    return Json(nullptr);
+  };
+  t["global_shortcut|unregister"] = [](OperationCall& call) -> Result<Json> {
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    VELKARIS_TRY(call.services.unregister_shortcut(shortcut));
+    return Json(nullptr);
+  };
+  t["global_shortcut|is_registered"] = [](OperationCall& call) -> Result<Json> {
+    auto shortcut = VELKARIS_TRY(shortcut_of(call));
+    return Json(call.services.shortcut_registered(shortcut));
+  };
+  // Refused to pages by the permission set; present so that they are refused, not unknown.
+  t["global_shortcut|register_all"] = [](OperationCall&) -> Result<Json> {
+    return not_supported("registering hotkeys in bulk");
+  };
+  t["global_shortcut|unregister_all"] = [](OperationCall&) -> Result<Json> {
+    return not_supported("unregistering hotkeys in bulk");
+  };
+}
+
+}  // namespace velkaris::shell::bridge

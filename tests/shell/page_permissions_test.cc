@@ -154,6 +154,49 @@ TEST(PagePermissionDecisionTest, TheLocalOriginIsTheBackendsOwn) {
                       kCustomSchemeLocalOrigin));
 }
 
+TEST(NewWindowDecisionTest, OnlyAClickedWebAddressFromTheGamesPagesGoesToTheBrowser) {
+  struct Case {
+    const char* what;
+    std::string_view target;
+    std::string_view requesting;
+    std::string_view top_level;
+    bool gesture;
+    bool to_browser;
+  };
+  const PagePermissionPolicy policy = mixed_policy();
+  const Case cases[] = {
+      {"a clicked link of the site", "https://forum.example/t/1", kSitePage, kSitePage, true, true},
+      {"plain http from the site", "http://help.example/", kSitePage, kSitePage, true, true},
+      {"a clicked link of a local page", "https://play.example.com/", kLocalPage, kLocalPage, true,
+       true},
+      {"a site frame in the site's page", "https://a.example/", kSitePage, kLocalPage, true, true},
+      {"no gesture: a pop-up", "https://forum.example/", kSitePage, kSitePage, false, false},
+      {"a foreign frame in the site's page", "https://a.example/", kForeignPage, kSitePage, true,
+       false},
+      {"the site framed by a foreign page", "https://a.example/", kSitePage, kForeignPage, true,
+       false},
+      {"a foreign page", "https://a.example/", kForeignPage, kForeignPage, true, false},
+      {"file:", "file:///etc/passwd", kSitePage, kSitePage, true, false},
+      {"javascript:", "javascript:alert(1)", kSitePage, kSitePage, true, false},
+      {"data:", "data:text/html,hi", kSitePage, kSitePage, true, false},
+      {"a custom scheme", "steam://run/1", kSitePage, kSitePage, true, false},
+      {"the local origin", "velkaris://localhost/index.html", kSitePage, kSitePage, true, false},
+      {"an address that does not parse", "https://", kSitePage, kSitePage, true, false},
+      {"no address", "", kSitePage, kSitePage, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        policy.opens_in_browser(NewWindowRequest{c.target, c.requesting, c.top_level, c.gesture},
+                                kCustomSchemeLocalOrigin),
+        c.to_browser)
+        << c.what;
+  }
+  // The same rule holds without a table: it is not a permission the table grants.
+  EXPECT_TRUE(PagePermissionPolicy().opens_in_browser(
+      NewWindowRequest{"https://a.example/", kLocalPage, kLocalPage, true},
+      kCustomSchemeLocalOrigin));
+}
+
 TEST(PagePermissionDecisionTest, ADefaultPolicyDeniesEverything) {
   const PagePermissionPolicy policy;
   for (std::size_t index = 0; index <= kPagePermissionCount; ++index) {

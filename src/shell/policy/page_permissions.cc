@@ -95,4 +95,19 @@ bool PagePermissionPolicy::allows(const PagePermissionRequest& request,
   return false;
 }
 
+bool PagePermissionPolicy::opens_in_browser(const NewWindowRequest& request,
+                                            const bridge::LocalOrigin& local_origin) const {
+  // Without a gesture it is a page opening windows by itself: pop-ups, never the player's wish.
+  if (!request.user_gesture) return false;
+  if (classify(request.top_level_url, local_origin) == PageClass::kOther) return false;
+  if (classify(request.requesting_url, local_origin) == PageClass::kOther) return false;
+  const auto target = url::Url::parse(request.target_url);
+  if (!target) return false;
+  // Only what a browser shows as a web page: no file:, javascript:, data: or other schemes a
+  // page could use to reach the player's programs through the launcher.
+  // The local origin is served to the application's own windows only.
+  if (bridge::is_local_page(*target, local_origin)) return false;
+  return target->scheme() == "https" || target->scheme() == "http";
+}
+
 }  // namespace velkaris::shell

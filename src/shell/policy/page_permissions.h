@@ -70,6 +70,14 @@ struct PagePermissionRequest {
   std::string_view top_level_url;   // the page the web view shows
 };
 
+// A page's request for a window of its own (window.open, a link with target="_blank").
+struct NewWindowRequest {
+  std::string_view target_url;      // the address the new window would show
+  std::string_view requesting_url;  // the document that asked
+  std::string_view top_level_url;   // the page the web view shows
+  bool user_gesture = false;        // the engine saw a click or key press behind it
+};
+
 class PagePermissionPolicy {
  public:
   // Denies everything: what a context without a table gets.
@@ -84,6 +92,13 @@ class PagePermissionPolicy {
   // Granted when the requesting document's class has the kind in the table and the page around
   // it is the site's or a local one. An address that does not parse is another origin's.
   bool allows(const PagePermissionRequest& request, const bridge::LocalOrigin& local_origin) const;
+
+  // Whether a request for a new window hands its address to the player's browser. The engine
+  // never opens a window of its own, outside the application's windows, hotkeys and tray: an
+  // http(s) address that the player's click or key press asked for, in a site or local
+  // document inside a site or local page, goes to the browser; everything else is refused.
+  bool opens_in_browser(const NewWindowRequest& request,
+                        const bridge::LocalOrigin& local_origin) const;
 
  private:
   enum class PageClass { kSite, kLocal, kOther };

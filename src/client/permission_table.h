@@ -24,10 +24,7 @@ inline constexpr std::array<GrantEntry, 2> kLocalAndSite = {
     GrantEntry{PageKind::kRemote, kGameWindowLabel},
 };
 
-inline constexpr std::size_t kPermittedOperationCount = 107;
-inline constexpr std::size_t kPermittedFamilyCount = 14;
-
-inline constexpr std::array<PermissionEntry, kPermittedOperationCount> kPermissionTable = {{
+inline constexpr auto kPermissionTable = std::to_array<PermissionEntry>({
     // Application information.
     {"app|name", kLocalAndSite},
     {"app|version", kLocalAndSite},
@@ -149,6 +146,6 @@ inline constexpr std::array<PermissionEntry, kPermittedOperationCount> kPermissi
     {"window|is_visible", kLocalAndSite},
     {"window|toggle_maximize", kLocalAndSite},
     {"window|set_title", kLocalAndSite},
-}};
+});
 
 }  // namespace velkaris::client

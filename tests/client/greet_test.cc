@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/lib.h"
+#include "client/permission_table.h"
 #include "client/site.h"
 #include "client_test.h"
 #include "shell/common/fatal.h"
@@ -104,7 +105,7 @@ TEST_F(GreetTest, TheSiteAndLocalPagesMaySetTheTitleButNotGoFullScreen) {
 TEST(PermissionSetTest, APatternThatDoesNotCompileIsFatalAtLib24) {
   EXPECT_EXIT((void)permission_set("https://play.example.com/("),
               ::testing::ExitedWithCode(shell::kFatalExitCode), "fatal error at lib line 24: ");
-  EXPECT_EQ(permission_set()->allowed_count(), 107u);
+  EXPECT_EQ(permission_set()->allowed_count(), kPermissionTable.size());
 }
 
 TEST_F(GreetTest, TheFallbackPageIsServedWithItsGreetForm) {

@@ -23,16 +23,16 @@ TEST(PermissionTableTest, HoldsTheOperationsOfTheFourteenFamiliesWithALocalAndAS
     EXPECT_EQ(entry.grants[1].page, PageKind::kRemote) << entry.operation;
     for (const auto& grant : entry.grants) EXPECT_EQ(grant.window_pattern, "main");
   }
-  EXPECT_EQ(names.size(), 107u);
+  EXPECT_EQ(names.size(), kPermissionTable.size()) << "an operation is listed twice";
   EXPECT_EQ(families, (std::set<std::string>{"app", "dialog", "event", "global_shortcut", "image",
                                              "menu", "notification", "path", "positioner",
                                              "resources", "shell", "tray", "webview", "window"}));
   const auto set = permission_set();
-  EXPECT_EQ(set->allowed_count(), 107u);
+  EXPECT_EQ(set->allowed_count(), kPermissionTable.size());
   EXPECT_EQ(set->denied_count(), 0u);
 }
 
-TEST(PermissionTableTest, EveryPermittedOperationExistsAndSomeRefusedOnesToo) {
+TEST(PermissionTableTest, EveryPermittedOperationExistsAndSomeRefusedOnesAreNamedToo) {
   const auto& table = shell::bridge::operation_table();
   for (const auto& entry : kPermissionTable) {
     EXPECT_TRUE(table.contains(entry.operation)) << entry.operation;
@@ -41,7 +41,7 @@ TEST(PermissionTableTest, EveryPermittedOperationExistsAndSomeRefusedOnesToo) {
   for (const char* refused :
        {"window|set_fullscreen", "window|show", "window|close", "window|hide", "webview|set_zoom",
         "app|hide", "global_shortcut|unregister_all", "shell|execute"}) {
-    EXPECT_TRUE(table.contains(refused)) << refused;
+    EXPECT_TRUE(shell::bridge::is_named_operation(refused)) << refused;
     EXPECT_FALSE(set->allows_somewhere(refused)) << refused;
   }
 }

@@ -22,6 +22,7 @@
 #include "shell/common/native.h"
 #include "shell/common/result.h"
 #include "shell/common/shortcut.h"
+#include "shell/common/window_flags.h"
 
 namespace velkaris::shell {
 
@@ -42,12 +43,18 @@ class Window {
   Result<void> set_position(PhysicalPosition outer_top_left) const;
   Result<Monitor> current_monitor() const;  // an error when the window is on no monitor
   Result<PhysicalSize> outer_size() const;  // frame included
-  Result<bool> is_maximizable() const;
-  Result<void> set_maximizable(bool maximizable) const;
   Result<void> maximize() const;
   Result<void> minimize() const;
   Result<void> unminimize() const;
-  Result<void> set_resizable(bool resizable) const;
+  // What the window allows (common/window_flags.h): is_maximizable(), set_resizable(), … for
+  // each attribute, and the same through flag() and set_flag().
+  Result<bool> flag(WindowFlag flag) const;
+  Result<void> set_flag(WindowFlag flag, bool value) const;
+#define VELKARIS_WINDOW_FLAG_METHODS(enumerator, name, ...)               \
+  Result<bool> is_##name() const { return flag(WindowFlag::enumerator); } \
+  Result<void> set_##name(bool value) const { return set_flag(WindowFlag::enumerator, value); }
+  VELKARIS_WINDOW_FLAGS(VELKARIS_WINDOW_FLAG_METHODS)
+#undef VELKARIS_WINDOW_FLAG_METHODS
   Result<bool> is_fullscreen() const;
   Result<void> set_fullscreen(bool fullscreen) const;
   Result<std::string> title() const;

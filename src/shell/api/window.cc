@@ -17,11 +17,9 @@ Result<Monitor> Window::current_monitor() const {
 Result<PhysicalSize> Window::outer_size() const {
   return runtime_->on_window(label_, &BackendWindow::outer_size);
 }
-Result<bool> Window::is_maximizable() const {
-  return runtime_->on_window(label_, &BackendWindow::is_maximizable);
-}
-Result<void> Window::set_maximizable(bool maximizable) const {
-  return runtime_->on_window(label_, &BackendWindow::set_maximizable, maximizable);
+Result<bool> Window::flag(WindowFlag flag) const { return runtime_->window_flag(label_, flag); }
+Result<void> Window::set_flag(WindowFlag flag, bool value) const {
+  return runtime_->set_window_flag(label_, flag, value);
 }
 Result<void> Window::maximize() const {
   return runtime_->on_window(label_, &BackendWindow::maximize);
@@ -31,9 +29,6 @@ Result<void> Window::minimize() const {
 }
 Result<void> Window::unminimize() const {
   return runtime_->on_window(label_, &BackendWindow::unminimize);
-}
-Result<void> Window::set_resizable(bool resizable) const {
-  return runtime_->on_window(label_, &BackendWindow::set_resizable, resizable);
 }
 Result<bool> Window::is_fullscreen() const {
   return runtime_->on_window(label_, &BackendWindow::is_fullscreen);

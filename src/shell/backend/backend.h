@@ -23,6 +23,7 @@
 #include "shell/common/operation_types.h"
 #include "shell/common/result.h"
 #include "shell/common/shortcut.h"
+#include "shell/common/window_flags.h"
 #include "shell/policy/local_origin.h"
 #include "shell/policy/page_permissions.h"
 #include "shell/support/base_directories.h"
@@ -175,15 +176,21 @@ class BackendWindow {
   virtual Result<void> set_position(PhysicalPosition outer_top_left) = 0;
   virtual Result<Monitor> current_monitor() = 0;
   virtual Result<PhysicalSize> outer_size() = 0;
-  virtual Result<bool> is_maximizable() = 0;
-  virtual Result<void> set_maximizable(bool maximizable) = 0;
+  // Applies a change of one of the attributes of common/window_flags.h. The runtime keeps
+  // their values: a backend never answers a read of them.
+  virtual Result<void> apply(WindowFlag flag, bool value) = 0;
+  // Every read of an attribute comes here first, so that a window the platform can no longer
+  // reach fails it (the headless backend injects its faults here); the value is the runtime's.
+  virtual Result<void> read_flag(WindowFlag flag) {
+    (void)flag;
+    return success();
+  }
   virtual Result<void> maximize() = 0;
   // To the taskbar (or the dock); the player brings it back from there.
   virtual Result<void> minimize() = 0;
   // Back from the taskbar to the state it was minimised from; nothing for a window that is not
   // minimised.
   virtual Result<void> unminimize() = 0;
-  virtual Result<void> set_resizable(bool resizable) = 0;
   virtual Result<bool> is_fullscreen() = 0;
   virtual Result<void> set_fullscreen(bool fullscreen) = 0;
   virtual Result<std::string> title() = 0;

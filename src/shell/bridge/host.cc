@@ -82,14 +82,18 @@ void Host::handle_one(const BridgeCall& call, std::string_view text) {
   const CallSite site{message.cmd, call.window_label, call.webview_label, call.frame_url};
   const bool allowed = !call.opaque_origin && permissions &&
                        permissions->check(site, services_.backend().local_origin()).allowed;
+  // The check comes first: what the set does not open never reaches an operation, so names
+  // that no page may call need no code of their own.
+  if (!allowed) {
+    answer(call, id,
+           make_error(is_named_operation(message.cmd) ? refusal(call, message.cmd)
+                                                      : message.cmd + " not found"));
+    return;
+  }
   const OperationTable& table = operation_table();
   auto operation = table.find(message.cmd);
   if (operation == table.end()) {
     answer(call, id, make_error(message.cmd + " not found"));
-    return;
-  }
-  if (!allowed) {
-    answer(call, id, make_error(refusal(call, message.cmd)));
     return;
   }
 

@@ -12,6 +12,7 @@
 #include "shell/common/dialog.h"
 #include "shell/common/result.h"
 #include "shell/common/shortcut.h"
+#include "shell/common/window_flags.h"
 
 namespace velkaris::shell::bridge {
 
@@ -23,6 +24,9 @@ class HostServices {
   // The backend's object for the window `label`; an error once it has been destroyed.
   virtual Result<BackendWindow*> backend_window(std::string_view label) = 0;
   virtual Result<void> close_window(std::string_view label) = 0;
+  // The window's attributes of common/window_flags.h, as the application keeps them.
+  virtual Result<bool> window_flag(std::string_view label, WindowFlag flag) = 0;
+  virtual Result<void> set_window_flag(std::string_view label, WindowFlag flag, bool value) = 0;
   // Shown through the dialog service; whether the player chose the accepting button.
   virtual Result<bool> message_dialog(const MessageDialog& dialog) = 0;
   // Hotkeys of pages, registered with the backend beside the application's own; their presses

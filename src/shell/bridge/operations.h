@@ -54,6 +54,9 @@ using Operation = std::function<Result<Json>(OperationCall&)>;
 using OperationTable = std::map<std::string, Operation, std::less<>>;
 
 const OperationTable& operation_table();
+// Whether `name` is an operation of the page protocol: one of the table's, or one this shell
+// never offers (ops/never_offered.cc). A call of any other name is unknown, not refused.
+bool is_named_operation(std::string_view name);
 
 // Each family's file adds its own.
 void add_app_operations(OperationTable& table);

@@ -12,7 +12,8 @@
 
 namespace velkaris::shell {
 
-// A window as the window-reading operations see it, read in one go.
+// A window as the window-reading operations see it, read in one go: what it is now. What the
+// application asked it to allow (resizable, …) is the runtime's (window_flags.h).
 struct WindowInfo {
   PhysicalPosition inner_position;
   PhysicalPosition outer_position;
@@ -21,15 +22,10 @@ struct WindowInfo {
   double scale_factor = 1.0;
   Theme theme = Theme::kLight;  // the theme in effect, never kSystem
   std::string title;
-  bool closable = true;
-  bool decorated = true;
   bool focused = false;
   bool fullscreen = false;
-  bool maximizable = true;
   bool maximized = false;
-  bool minimizable = true;
   bool minimized = false;
-  bool resizable = true;
   bool visible = false;
 };
 

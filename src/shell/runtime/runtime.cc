@@ -39,6 +39,27 @@ Result<BackendWindow*> Runtime::backend_window(std::string_view label) {
   return found->second.get();
 }
 
+Result<bool> Runtime::window_flag(std::string_view label, WindowFlag flag) {
+  BackendWindow* window = VELKARIS_TRY(backend_window(label));
+  VELKARIS_TRY(window->read_flag(flag));
+  std::lock_guard lock(state_mutex_);
+  auto found = window_flags_.find(label);
+  if (found == window_flags_.end()) {
+    return make_error("no window labelled \"" + std::string(label) + "\"");
+  }
+  return found->second.get(flag);
+}
+
+Result<void> Runtime::set_window_flag(std::string_view label, WindowFlag flag, bool value) {
+  BackendWindow* window = VELKARIS_TRY(backend_window(label));
+  // Kept only once applied: a window that refused the change still allows what it did.
+  VELKARIS_TRY(window->apply(flag, value));
+  std::lock_guard lock(state_mutex_);
+  auto found = window_flags_.find(label);
+  if (found != window_flags_.end()) found->second.set(flag, value);
+  return success();
+}
+
 Result<void> Runtime::close_window(std::string_view label) {
   BackendWindow* window = VELKARIS_TRY(backend_window(label));
   (void)window->hide();
@@ -209,6 +230,7 @@ void Runtime::setup_app() {
     if (!created) fatal_platform("Failed to setup app: " + created.error().message);
     std::lock_guard lock(state_mutex_);
     windows_.emplace(config.label, std::move(*created));
+    window_flags_.insert_or_assign(config.label, WindowFlags(config));
   }
   if (hooks_.setup) {
     if (Result<void> result = hooks_.setup(*this); !result) {
@@ -249,6 +271,7 @@ void Runtime::handle_window_event(const std::string& label, WindowEvent::Kind ki
   if (kind == WindowEvent::Kind::kDestroyed) {
     std::lock_guard lock(state_mutex_);
     windows_.erase(label);
+    window_flags_.erase(label);
     last_window_gone = windows_.empty();
   }
   CloseRequest close_request;

@@ -56,6 +56,11 @@ class Runtime final : public EventSink,
   // live window, then reported as kDestroyed. Closing a closing window again does nothing more.
   Result<void> close_window(std::string_view label) override;
 
+  // The window's attributes (common/window_flags.h): the runtime keeps what was last applied,
+  // from the window's configuration on, and answers reads from it.
+  Result<bool> window_flag(std::string_view label, WindowFlag flag) override;
+  Result<void> set_window_flag(std::string_view label, WindowFlag flag, bool value) override;
+
   Result<void> add_global_shortcuts(const std::vector<std::string>& shortcuts,
                                     ShortcutListener listener);
   Result<bool> message_dialog(const MessageDialog& dialog) override;
@@ -122,6 +127,7 @@ class Runtime final : public EventSink,
   // By label. A null window has been destroyed and waits for its kDestroyed to be handled, so
   // that the hooks still see its label. Declared after backend_: windows go first.
   std::map<std::string, std::unique_ptr<BackendWindow>, std::less<>> windows_;
+  std::map<std::string, WindowFlags, std::less<>> window_flags_;  // by label, as windows_
   std::vector<Tray> trays_;
   std::optional<ShortcutListener> shortcut_listener_;  // set: the hotkey service exists
   std::vector<Shortcut> registered_shortcuts_;

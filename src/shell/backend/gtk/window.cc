@@ -48,6 +48,8 @@ class GameWindow final : public BackendWindow {
       : label_(setup.config->label), sink_(sink), config_(*setup.config) {
     state_.resizable = config_.resizable;
     state_.maximizable = config_.maximizable;
+    state_.minimizable = config_.minimizable;
+    state_.closable = config_.closable;
     if (config_.theme == Theme::kDark) {
       // GTK 3 has no per-window theme: the one window's dark preference is the application's.
       // It also marks the X window with _GTK_THEME_VARIANT=dark for the window manager's frame.
@@ -183,14 +185,26 @@ class GameWindow final : public BackendWindow {
                         static_cast<std::uint32_t>(height * scale())};
   }
 
-  Result<bool> is_maximizable() override {
+  Result<void> apply(WindowFlag flag, bool value) override {
     const FlushOnReturn flush;
-    return state_.maximizable;
-  }
-
-  Result<void> set_maximizable(bool maximizable) override {
-    const FlushOnReturn flush;
-    state_.maximizable = maximizable;
+    switch (flag) {
+      case WindowFlag::kMaximizable:
+        state_.maximizable = value;
+        break;
+      case WindowFlag::kMinimizable:
+        state_.minimizable = value;
+        break;
+      case WindowFlag::kResizable:
+        set_resizable(value);
+        break;
+      case WindowFlag::kClosable:
+        state_.closable = value;
+        gtk_window_set_deletable(GTK_WINDOW(window_), value ? TRUE : FALSE);
+        break;
+      case WindowFlag::kDecorated:
+        gtk_window_set_decorated(GTK_WINDOW(window_), value ? TRUE : FALSE);
+        break;
+    }
     apply_functions();
     return success();
   }
@@ -228,8 +242,7 @@ class GameWindow final : public BackendWindow {
     return success();
   }
 
-  Result<void> set_resizable(bool resizable) override {
-    const FlushOnReturn flush;
+  void set_resizable(bool resizable) {
     state_.resizable = resizable;
     if (resizable) {
       gtk_widget_set_size_request(page_->widget(), -1, -1);
@@ -248,12 +261,11 @@ class GameWindow final : public BackendWindow {
       geometry.min_height = 1;
       gdk_window_set_geometry_hints(gdk_window(), &geometry, GDK_HINT_MIN_SIZE);
     }
-    apply_functions();
     if (state_.maximize_pending && state_.resizable && state_.maximizable) {
       state_.maximize_pending = false;
+      apply_functions();
       gtk_window_maximize(GTK_WINDOW(window_));
     }
-    return success();
   }
 
   Result<bool> is_fullscreen() override {
@@ -440,8 +452,8 @@ class GameWindow final : public BackendWindow {
     int functions = GDK_FUNC_MOVE;
     if (state_.resizable) functions |= GDK_FUNC_RESIZE;
     if (state_.maximizable) functions |= GDK_FUNC_MAXIMIZE;
-    if (config_.minimizable) functions |= GDK_FUNC_MINIMIZE;
-    if (config_.closable) functions |= GDK_FUNC_CLOSE;
+    if (state_.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (state_.closable) functions |= GDK_FUNC_CLOSE;
     gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
   }
 

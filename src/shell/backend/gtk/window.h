@@ -19,8 +19,11 @@ Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& set
 
 // What the game window keeps itself because GTK cannot tell it, or not yet.
 struct WindowState {
+  // What the window manager may offer the player (apply_functions()).
   bool resizable = false;
   bool maximizable = false;
+  bool minimizable = false;
+  bool closable = false;
   // Asked for while the window could not be maximised yet (fixed size): done once it can.
   bool maximize_pending = false;
   // The state asked for last, updated from the window manager's answers, so that two quick

@@ -44,14 +44,9 @@ WindowInfo window_info(GtkWidget* window, const WindowConfig& config, const Wind
   info.theme = prefers_dark(config) ? Theme::kDark : Theme::kLight;
   const char* title = gtk_window_get_title(GTK_WINDOW(window));
   info.title = title != nullptr ? title : "";
-  info.closable = gtk_window_get_deletable(GTK_WINDOW(window)) != FALSE;
-  info.decorated = gtk_window_get_decorated(GTK_WINDOW(window)) != FALSE;
   info.focused = gtk_window_is_active(GTK_WINDOW(window)) != FALSE;
   info.fullscreen = state.fullscreen;
-  info.maximizable = state.maximizable;
   info.maximized = gtk_window_is_maximized(GTK_WINDOW(window)) != FALSE;
-  info.minimizable = config.minimizable;
-  info.resizable = state.resizable;
   // Minimised windows stay "visible" to GTK; only hide() clears it.
   info.visible = gtk_widget_get_visible(window) != FALSE;
   return info;

@@ -10,7 +10,7 @@
 namespace velkaris::shell::headless {
 namespace {
 
-std::string flag(bool value) { return value ? "true" : "false"; }
+std::string text(bool value) { return value ? "true" : "false"; }
 
 std::uint32_t scaled(double logical, double scale) {
   const double physical = std::lround(logical * scale);
@@ -61,14 +61,32 @@ class HeadlessWindow final : public BackendWindow {
                                    [](WindowState& w) { return w.outer_size; });
   }
 
-  Result<bool> is_maximizable() override {
-    return on_window<bool>("window.is_maximizable", "",
-                           [](WindowState& w) { return w.maximizable; });
+  Result<void> apply(WindowFlag flag, bool value) override {
+    return on_window<void>("window.set_" + std::string(window_flag_name(flag)), text(value),
+                           [&](WindowState& w) {
+                             switch (flag) {
+                               case WindowFlag::kMaximizable:
+                                 w.maximizable = value;
+                                 break;
+                               case WindowFlag::kMinimizable:
+                                 w.minimizable = value;
+                                 break;
+                               case WindowFlag::kResizable:
+                                 w.resizable = value;
+                                 break;
+                               case WindowFlag::kClosable:
+                                 w.closable = value;
+                                 break;
+                               case WindowFlag::kDecorated:
+                                 w.decorated = value;
+                                 break;
+                             }
+                           });
   }
 
-  Result<void> set_maximizable(bool maximizable) override {
-    return on_window<void>("window.set_maximizable", flag(maximizable),
-                           [&](WindowState& w) { w.maximizable = maximizable; });
+  Result<void> read_flag(WindowFlag flag) override {
+    return on_window<void>("window.is_" + std::string(window_flag_name(flag)), "",
+                           [](WindowState&) {});
   }
 
   Result<void> maximize() override {
@@ -97,17 +115,12 @@ class HeadlessWindow final : public BackendWindow {
     return on_window<void>("window.unmaximize", "", [](WindowState& w) { w.maximized = false; });
   }
 
-  Result<void> set_resizable(bool resizable) override {
-    return on_window<void>("window.set_resizable", flag(resizable),
-                           [&](WindowState& w) { w.resizable = resizable; });
-  }
-
   Result<bool> is_fullscreen() override {
     return on_window<bool>("window.is_fullscreen", "", [](WindowState& w) { return w.fullscreen; });
   }
 
   Result<void> set_fullscreen(bool fullscreen) override {
-    return on_window<void>("window.set_fullscreen", flag(fullscreen), [&](WindowState& w) {
+    return on_window<void>("window.set_fullscreen", text(fullscreen), [&](WindowState& w) {
       if (fullscreen && !w.fullscreen) {
         before_fullscreen_ = Rect{w.position, w.outer_size};
         // Full screen covers the whole monitor, without frame.
@@ -161,15 +174,10 @@ class HeadlessWindow final : public BackendWindow {
       info.scale_factor = w.monitor.scale_factor;
       info.theme = w.theme == Theme::kDark ? Theme::kDark : Theme::kLight;
       info.title = w.title;
-      info.closable = w.closable;
-      info.decorated = w.decorated;
       info.focused = w.foreground;
       info.fullscreen = w.fullscreen;
-      info.maximizable = w.maximizable;
       info.maximized = w.maximized;
-      info.minimizable = w.minimizable;
       info.minimized = w.minimized;
-      info.resizable = w.resizable;
       info.visible = w.visible;
       return info;
     });

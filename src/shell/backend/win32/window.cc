@@ -56,7 +56,8 @@ class GameWindow final : public BackendWindow {
         resizable_(config.resizable),
         maximizable_(config.maximizable),
         minimizable_(config.minimizable),
-        closable_(config.closable) {}
+        closable_(config.closable),
+        decorated_(config.decorations) {}
 
   ~GameWindow() override {
     if (hwnd_ != nullptr) {
@@ -117,10 +118,25 @@ class GameWindow final : public BackendWindow {
     return size_of(rect);
   }
 
-  Result<bool> is_maximizable() override { return maximizable_; }
-
-  Result<void> set_maximizable(bool maximizable) override {
-    maximizable_ = maximizable;
+  Result<void> apply(WindowFlag flag, bool value) override {
+    switch (flag) {
+      case WindowFlag::kMaximizable:
+        maximizable_ = value;
+        break;
+      case WindowFlag::kMinimizable:
+        minimizable_ = value;
+        break;
+      case WindowFlag::kResizable:
+        resizable_ = value;
+        break;
+      case WindowFlag::kClosable:
+        closable_ = value;
+        EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, value ? MF_ENABLED : MF_GRAYED);
+        break;
+      case WindowFlag::kDecorated:
+        decorated_ = value;
+        break;
+    }
     apply_frame_style();
     return success();
   }
@@ -153,12 +169,6 @@ class GameWindow final : public BackendWindow {
     } else if (IsZoomed(hwnd_)) {
       ShowWindow(hwnd_, IsWindowVisible(hwnd_) ? SW_RESTORE : SW_HIDE);
     }
-    return success();
-  }
-
-  Result<void> set_resizable(bool resizable) override {
-    resizable_ = resizable;
-    apply_frame_style();
     return success();
   }
 
@@ -241,15 +251,10 @@ class GameWindow final : public BackendWindow {
     info.scale_factor = dpi_for_window(hwnd_) / kDefaultDpi;
     info.theme = Theme::kDark;
     info.title = title().value_or({});
-    info.closable = closable_;
-    info.decorated = !fullscreen_;
     info.focused = GetForegroundWindow() == hwnd_;
     info.fullscreen = fullscreen_.has_value();
-    info.maximizable = maximizable_;
     info.maximized = IsZoomed(hwnd_) != FALSE;
-    info.minimizable = minimizable_;
     info.minimized = IsIconic(hwnd_) != FALSE;
-    info.resizable = resizable_;
     info.visible = IsWindowVisible(hwnd_) != FALSE;
     return info;
   }
@@ -277,6 +282,7 @@ class GameWindow final : public BackendWindow {
   bool maximizable_;
   bool minimizable_;
   bool closable_;
+  bool decorated_;
   // A maximise asked for while hidden; carried out by the next show so it does not show.
   bool maximize_on_show_ = false;
   // While full screen: the style and placement to go back to.
@@ -347,7 +353,8 @@ Result<void> GameWindow::attach_page(const PageFactory& factory, const WindowSet
 }
 
 DWORD GameWindow::frame_style() const {
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  DWORD style = WS_OVERLAPPED | WS_SYSMENU;
+  if (decorated_) style |= WS_CAPTION;
   if (minimizable_) style |= WS_MINIMIZEBOX;
   if (maximizable_) style |= WS_MAXIMIZEBOX;
   if (resizable_) style |= WS_THICKFRAME;

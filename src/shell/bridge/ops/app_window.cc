@@ -38,10 +38,6 @@ Operation window_action(Result<void> (BackendWindow::*action)()) {
   };
 }
 
-Operation unsupported(std::string what) {
-  return [what](OperationCall&) -> Result<Json> { return not_supported(what); };
-}
-
 bool contains(const Monitor& monitor, std::int64_t x, std::int64_t y) {
   return x >= monitor.position.x && y >= monitor.position.y &&
          x < monitor.position.x + static_cast<std::int64_t>(monitor.size.width) &&
@@ -60,9 +56,6 @@ void add_app_operations(OperationTable& t) {
   t["app|platform_version"] = [](OperationCall&) -> Result<Json> {
     return Json(std::string(kShellVersion));
   };
-  // Refused to pages by the permission set; present so that they are refused, not unknown.
-  t["app|show"] = unsupported("showing the application");
-  t["app|hide"] = unsupported("hiding the application");
   t["app|default_window_icon"] = [](OperationCall& call) -> Result<Json> {
     const auto& icon = call.services.context().default_window_icon;
     if (!icon) return Json(nullptr);
@@ -115,16 +108,23 @@ void add_window_operations(OperationTable& t) {
   t["window|title"] = window_read([](const WindowInfo& w) { return Json(w.title); });
   t["window|theme"] = window_read(
       [](const WindowInfo& w) { return Json(w.theme == Theme::kDark ? "dark" : "light"); });
-  t["window|is_closable"] = window_read([](const WindowInfo& w) { return Json(w.closable); });
-  t["window|is_decorated"] = window_read([](const WindowInfo& w) { return Json(w.decorated); });
   t["window|is_focused"] = window_read([](const WindowInfo& w) { return Json(w.focused); });
   t["window|is_fullscreen"] = window_read([](const WindowInfo& w) { return Json(w.fullscreen); });
-  t["window|is_maximizable"] = window_read([](const WindowInfo& w) { return Json(w.maximizable); });
   t["window|is_maximized"] = window_read([](const WindowInfo& w) { return Json(w.maximized); });
-  t["window|is_minimizable"] = window_read([](const WindowInfo& w) { return Json(w.minimizable); });
   t["window|is_minimized"] = window_read([](const WindowInfo& w) { return Json(w.minimized); });
-  t["window|is_resizable"] = window_read([](const WindowInfo& w) { return Json(w.resizable); });
   t["window|is_visible"] = window_read([](const WindowInfo& w) { return Json(w.visible); });
+  // What the window allows, one reader and one setter per attribute of window_flags.h.
+  for (const WindowFlagRow& row : kWindowFlagRows) {
+    const WindowFlag flag = row.flag;
+    t["window|is_" + std::string(row.name)] = [flag](OperationCall& call) -> Result<Json> {
+      return Json(VELKARIS_TRY(call.services.window_flag(call.window_label(), flag)));
+    };
+    t["window|" + std::string(row.page_setter)] = [flag](OperationCall& call) -> Result<Json> {
+      const bool value = VELKARIS_TRY(call.args.boolean("value"));
+      VELKARIS_TRY(call.services.set_window_flag(call.window_label(), flag, value));
+      return Json(nullptr);
+    };
+  }
 
   t["window|toggle_maximize"] = [](OperationCall& call) -> Result<Json> {
     BackendWindow* window = VELKARIS_TRY(call.window());
@@ -134,7 +134,7 @@ void add_window_operations(OperationTable& t) {
       return Json(nullptr);
     }
     // The player cannot maximise a window whose maximise button is off, and nor can a page.
-    if (!info.maximizable) {
+    if (!VELKARIS_TRY(call.services.window_flag(call.window_label(), WindowFlag::kMaximizable))) {
       return make_error("window \"" + call.window_label() + "\" is not maximizable");
     }
     VELKARIS_TRY(window->maximize());
@@ -146,8 +146,6 @@ void add_window_operations(OperationTable& t) {
     VELKARIS_TRY(window->set_title(title));
     return Json(nullptr);
   };
-
-  // Refused to pages by the permission set; present so that they are refused, not unknown.
   t["window|set_fullscreen"] = [](OperationCall& call) -> Result<Json> {
     auto value = VELKARIS_TRY(call.args.boolean("value"));
     BackendWindow* window = VELKARIS_TRY(call.window());
@@ -162,28 +160,6 @@ void add_window_operations(OperationTable& t) {
   };
   t["window|maximize"] = window_action(&BackendWindow::maximize);
   t["window|unmaximize"] = window_action(&BackendWindow::unmaximize);
-  for (const char* name : {"window|create",
-                           "window|destroy",
-                           "window|minimize",
-                           "window|unminimize",
-                           "window|set_size",
-                           "window|set_min_size",
-                           "window|set_max_size",
-                           "window|set_position",
-                           "window|set_focus",
-                           "window|set_decorations",
-                           "window|set_always_on_top",
-                           "window|set_always_on_bottom",
-                           "window|set_resizable",
-                           "window|set_maximizable",
-                           "window|set_cursor_icon",
-                           "window|set_cursor_visible",
-                           "window|set_icon",
-                           "window|set_progress_bar",
-                           "window|start_dragging",
-                           "window|center"}) {
-    t[name] = unsupported(std::string(name));
-  }
 }
 
 void add_webview_operations(OperationTable& t) {
@@ -210,12 +186,6 @@ void add_webview_operations(OperationTable& t) {
     VELKARIS_TRY(window->toggle_devtools());
     return Json(nullptr);
   };
-  // Refused to pages by the permission set; present so that they are refused, not unknown.
-  for (const char* name :
-       {"webview|create", "webview|set_size", "webview|set_position", "webview|set_zoom",
-        "webview|set_focus", "webview|reparent", "webview|close", "webview|print"}) {
-    t[name] = unsupported(std::string(name));
-  }
 }
 
 }  // namespace velkaris::shell::bridge

@@ -25,10 +25,6 @@ void add_shell_operations(OperationTable& t) {
     VELKARIS_TRY(call.backend().open_with_default_handler(url->href()));
     return Json(nullptr);
   };
-  // Refused to pages by the permission set; present so that they are refused, not unknown.
-  for (const char* name : {"shell|execute", "shell|spawn", "shell|kill", "shell|stdin_write"}) {
-    t[name] = [](OperationCall&) -> Result<Json> { return not_supported("starting programs"); };
-  }
 }
 
 }  // namespace velkaris::shell::bridge

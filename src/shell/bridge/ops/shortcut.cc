@@ -32,13 +32,6 @@ void add_shortcut_operations(OperationTable& t) {
     auto shortcut = VELKARIS_TRY(shortcut_of(call));
     return Json(call.services.shortcut_registered(shortcut));
   };
-  // Refused to pages by the permission set; present so that they are refused, not unknown.
-  t["global_shortcut|register_all"] = [](OperationCall&) -> Result<Json> {
-    return not_supported("registering hotkeys in bulk");
-  };
-  t["global_shortcut|unregister_all"] = [](OperationCall&) -> Result<Json> {
-    return not_supported("unregistering hotkeys in bulk");
-  };
 }
 
 }  // namespace velkaris::shell::bridge

@@ -134,7 +134,7 @@ class Runtime final : public EventSink,
 
   bool end_at_start_ = false;
   bridge::Host bridge_host_{*this};
-  bridge::LocalFiles local_files_;
+  LocalFiles local_files_;
 };
 
 }  // namespace velkaris::shell

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 
 Result<std::string> brotli_decompress(std::string_view compressed, std::size_t max_size) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
@@ -36,4 +36,4 @@ Result<std::string> brotli_decompress(std::string_view compressed, std::size_t m
   }
 }
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

@@ -7,10 +7,10 @@
 
 #include "shell/common/result.h"
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 
 // Fails on corrupt or truncated data, and on output beyond `max_size` bytes.
 Result<std::string> brotli_decompress(std::string_view compressed,
                                       std::size_t max_size = 64 * 1024 * 1024);
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

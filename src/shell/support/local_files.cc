@@ -2,7 +2,7 @@
 
 #include "shell/support/brotli.h"
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 
 LocalFiles::LocalFiles(const std::vector<Asset>& assets) {
   for (const Asset& asset : assets) {
@@ -27,4 +27,4 @@ LocalResponse LocalFiles::serve(std::string_view path) const {
   return LocalResponse{200, it->second.content_type, it->second.body};
 }
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

@@ -11,7 +11,7 @@
 #include "shell/common/context.h"
 #include "shell/common/operation_types.h"
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 
 class LocalFiles {
  public:
@@ -30,4 +30,4 @@ class LocalFiles {
   std::map<std::string, File, std::less<>> files_;
 };
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

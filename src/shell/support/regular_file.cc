@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 namespace {
 
 #ifdef _WIN32
@@ -102,4 +102,4 @@ Result<std::string> read_regular_file(const std::string& path, std::size_t max_b
   return content;
 }
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

@@ -9,7 +9,7 @@
 #include "shell/common/result.h"
 #include "shell/support/file_system.h"
 
-namespace velkaris::shell::bridge {
+namespace velkaris::shell {
 
 // The whole content of the regular file at `path` (UTF-8), at most `max_bytes` of it. The file is
 // opened first and checked through the open descriptor, so that nothing can swap another file
@@ -19,4 +19,4 @@ namespace velkaris::shell::bridge {
 Result<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
                                       std::string_view shown);
 
-}  // namespace velkaris::shell::bridge
+}  // namespace velkaris::shell

@@ -395,10 +395,10 @@ TEST_F(BridgeOperationsTest, TheLocalOriginServesTheBuiltInFilesDecompressed) {
 
 TEST(BrotliTest, RejectsCorruptTruncatedAndOversizedData) {
   const std::string hello("\x0f\x02\x80hello\x03", 9);
-  EXPECT_EQ(*bridge::brotli_decompress(hello), "hello");
-  EXPECT_FALSE(bridge::brotli_decompress(hello.substr(0, 5)).ok());
-  EXPECT_FALSE(bridge::brotli_decompress("garbage!").ok());
-  EXPECT_FALSE(bridge::brotli_decompress(hello, 3).ok());
+  EXPECT_EQ(*brotli_decompress(hello), "hello");
+  EXPECT_FALSE(brotli_decompress(hello.substr(0, 5)).ok());
+  EXPECT_FALSE(brotli_decompress("garbage!").ok());
+  EXPECT_FALSE(brotli_decompress(hello, 3).ok());
 }
 
 }  // namespace

@@ -1,96 +1,43 @@
 // The Linux desktop backend: GTK 3 + WebKitGTK 4.1 on X11, or natively on Wayland where there is
 // no X display.
 //
-// What it supports:
-//  [x] window: created hidden at its logical size; not resizable / not maximisable through
-//      size hints and window-manager functions; dark theme preference; icon; title; destroying
-//      the window object destroys the window and its web view without an event
-//  [x] window operations: in physical pixels: monitor (geometry x scale), outer size with the
-//      frame (asked of the window manager before the first map), move, show/hide (position
-//      kept across hide), maximise (repeated once the window becomes resizable), unmaximise,
-//      minimise and back,
-//      full screen, title, visibility, bring to the foreground (visible, not minimised, not
-//      active only), window state for pages, web view bounds; each operation's requests reach
-//      the X server before it returns. On Wayland the compositor places the windows: a move
-//      is an error (a window cannot place itself there), the position is not kept across
-//      hide, and the outer size is the window's own (GTK draws its frame)
-//  [x] window events: close requests go to the application (destroyed is reported by the
-//      runtime); focus, move and resize are reported. File drops are not.
-//  [x] web view: persistent profile in $XDG_DATA_HOME/<identifier>, cache in
-//      $XDG_CACHE_HOME/<identifier>, SQLite cookies; dark background before the first paint;
-//      a dark page in place of a failed load; page scripts at document start in every frame;
-//      started/finished page loads; fire-and-forget script evaluation; URL; mute through the
-//      native web view; Ctrl+R reloads; no zoom shortcuts; a page whose engine process
-//      dies is reloaded, until the third time in a minute: then a message page offers it
-//  [x] host bridge: a web extension in every web process gives each document its own
-//      transport and sends calls with the calling document's address; calls from a document
-//      its frame no longer shows are refused, and answers go back to the calling document only
-//  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy) in every web context,
-//      the extension's folder bound read-only; off, with one line on standard error, where a
-//      trial run of bubblewrap fails
-//  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
-//      event-loop thread; anything else under the scheme is 404
-//  [x] page permissions: "permission-request" answered at once from the application's policy
-//      (pointer lock, geolocation, notifications, user media as camera / microphone / screen,
-//      clipboard, device info, media key systems, storage access; any other request denied);
-//      WebKitGTK names no requesting frame, so the requester is the page the view shows.
-//      Autoplay is no permission in WebKitGTK: the engine's own autoplay policy applies
-//  [x] tray: a StatusNotifierItem while the session bus has a watcher with a host (icon as
-//      pixmap, tooltip, Activate / SecondaryActivate / ContextMenu reported as left / middle /
-//      right clicks, menu over dbusmenu; the first icon only), else (on X11 only) an XEmbed
-//      GtkStatusIcon with press/release of left, right, middle; menu popped up on the
-//      right-button press (and the left one when asked); tooltip; icon. Follows the watcher
-//      and its host as they come and go; a watcher that refuses or does not answer, or a lost
-//      bus, leaves the XEmbed icon (on Wayland: no icon, and the menu is the host's to draw).
-//      No enter/move/leave events (neither reports them). Shown only once a watcher's host
-//      has the item or a tray host has embedded the icon, which the application can ask.
-//  [x] menus: items, check items (ticked before their menu event), disabled items;
-//      accelerators are shown beside the label only, never bound to their keys (nor published
-//      over dbusmenu)
-//  [x] menus from pages: pop-ups over the web view at a position or the pointer (GtkMenu with
-//      items, check items, disabled items, submenus); no menu bar in the game window, by
-//      design (see docs/bridge.md)
-//  [x] tray icons from pages: XEmbed icons only (the StatusNotifierItem path is the client's;
-//      none on Wayland), picture, tooltip, title, shown or hidden, a menu on right (and left)
-//      press; press and release of left, right, middle; their geometry for positions beside
-//      them
-//  [x] hotkeys: on X11, key grabs on the root window with Caps/Num Lock variants, BadAccess as
-//      an error, no auto-repeat, releases, unregistering; Esc grabs released while one of our
-//      dialogs is open. On Wayland, the desktop portal's GlobalShortcuts: asked at start; a
-//      hotkey is an error at once where the portal lacks the interface, and one added before
-//      its answer waits for it (given up with a line on standard error if the answer is no);
-//      the hotkeys of one turn of the loop are bound in one session (a change binds the whole
-//      set in a new one), with their combination as the preferred trigger; Activated and
-//      Deactivated as press and release; a binding the desktop turns down is written to
-//      standard error. Esc presses are dropped while one of our dialogs is open, but the
-//      compositor keeps the key from the dialog
-//  [x] message dialogs: title, text, icon, custom buttons (first default), Esc = dismissed;
-//      blocking on the loop thread (nested loop), non-blocking for the loop from tasks; a
-//      task's question still open when the loop ends is answered as dismissed
-//  [x] file dialogs: the desktop's native chooser, modal on the event-loop thread: open (one or
-//      several), folder, save with overwrite confirmation; start folder or name; filters by
-//      extension
-//  [x] notifications: the freedesktop notification service on the session bus, asynchronous
-//      (an answer within 3 s or an error); title, body, icon name; closing by id; action
-//      buttons and the click on the notification where the service shows actions
-//      (GetCapabilities); ActionInvoked and NotificationClosed of our own notifications
-//      reported
-//  [x] images: PNG, JPEG, ICO and BMP through GdkPixbuf's loader for that format only; the
-//      declared size is checked in size-prepared and a refused one stops the loader before it
-//      allocates pixels
-//  [x] monitors and cursor: every monitor, the primary one (the first when none is marked),
-//      the pointer's position, all in physical pixels
-//  [x] developer tools: the WebKit inspector, opened and closed per web view; in a build without
-//      them (WindowConfig::devtools) no Inspect item and no Ctrl+Shift+I (enable-developer-extras)
-//  [x] programs: started from PATH without a shell, not waited for; addresses opened with
-//      xdg-open
-//  [x] tasks: a pool of worker threads; tasks posted to the event loop run after what it has
-//      queued already; sleep blocks the loop thread (X and GTK events wait); SIGTERM, SIGINT
-//      and SIGHUP end the loop with 0
-//  [x] folders: the XDG base folders; local data in $XDG_DATA_HOME; the profile folder made
-//      and write-checked before the engine gets it
-//  [x] single instance: a name on the session bus from the identifier, serving
-//      org.freedesktop.Application; a later start calls its Activate and ends
+// What it supports, one row per feature (the same rows in every backend; details in the files):
+//  [x] window: hidden at its logical size, size hints and WM functions, dark theme, icon, title
+//  [x] window attributes: maximizable, minimizable, resizable, closable, decorated (apply())
+//  [x] window operations: physical pixels; monitor, outer size, move, show/hide, maximise
+//  [x] window operations: unmaximise, minimise and back, full screen, foreground, web view bounds
+//  [ ] window operations on Wayland: no move, no position kept across hide (the compositor's)
+//  [x] window events: close requests, focus, move, resize
+//  [ ] window events: file drops (nothing asks for them)
+//  [x] web view: persistent profile and cache, dark first paint, page scripts in every frame
+//  [x] web view: page loads, script evaluation, URL, mute, Ctrl+R, no zoom keys
+//  [x] web view: a dark page for a failed load; crashed engine reloaded up to three times a minute
+//  [x] host bridge: a web extension per web process; each document its own socket and address
+//  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy); off with a line if absent
+//  [x] local origin: velkaris://localhost, secure and CORS-enabled; anything else 404
+//  [x] page permissions: answered at once from the policy; the requester is the view's page
+//  [ ] page permissions per frame: WebKitGTK names no requesting frame
+//  [x] tray: StatusNotifierItem while a watcher has a host, else XEmbed on X11; menu, tooltip
+//  [ ] tray: more than one StatusNotifierItem; enter/move/leave (neither protocol reports them)
+//  [ ] tray on Wayland without a StatusNotifierItem host (no XEmbed there)
+//  [x] menus: items, check items (ticked before their event), disabled items
+//  [ ] menus: accelerators bound to their keys (shown beside the label only)
+//  [x] menus from pages: pop-ups with submenus at a position or the pointer
+//  [ ] menus from pages: a menu bar in the game window (by design, docs/bridge.md)
+//  [x] tray icons from pages: XEmbed icons with picture, tooltip, menu, clicks, geometry
+//  [ ] tray icons from pages on Wayland (XEmbed only)
+//  [x] hotkeys on X11: root-window grabs with lock variants, releases, BadAccess as an error
+//  [x] hotkeys on Wayland: the desktop portal's GlobalShortcuts, one session per change
+//  [x] message dialogs: custom buttons, Esc dismisses; nested loop, or from tasks without blocking
+//  [x] file dialogs: the desktop's chooser: open, several, folder, save; filters by extension
+//  [x] notifications: the freedesktop service, asynchronous (3 s), actions where shown, closing
+//  [x] images: PNG, JPEG, ICO, BMP through GdkPixbuf's own loader; size checked before pixels
+//  [x] monitors and cursor: every monitor, the primary one, the pointer, in physical pixels
+//  [x] developer tools: the WebKit inspector per web view, where the build has them
+//  [x] programs: from PATH without a shell, not waited for; addresses through xdg-open
+//  [x] tasks: a worker pool; posts run after what is queued; SIGTERM/SIGINT/SIGHUP end with 0
+//  [x] folders: the XDG base folders; the profile folder made and write-checked first
+//  [x] single instance: a session-bus name serving org.freedesktop.Application (Activate)
 #include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtk/gtk.h>

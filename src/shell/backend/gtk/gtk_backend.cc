@@ -4,14 +4,11 @@
 // What it supports, one row per feature (the same rows in every backend; details in the files):
 //  [x] window: hidden at its logical size, size hints and WM functions, dark theme, icon, title
 //  [x] window attributes: maximizable, minimizable, resizable, closable, decorated (apply())
-//  [x] window operations: physical pixels; monitor, outer size, move, show/hide, maximise
-//  [x] window operations: unmaximise, minimise and back, full screen, foreground, web view bounds
+//  [x] window operations: all of BackendWindow's, in physical pixels, flushed before they return
 //  [ ] window operations on Wayland: no move, no position kept across hide (the compositor's)
 //  [x] window events: close requests, focus, move, resize
 //  [ ] window events: file drops (nothing asks for them)
-//  [x] web view: persistent profile and cache, dark first paint, page scripts in every frame
-//  [x] web view: page loads, script evaluation, URL, mute, Ctrl+R, no zoom keys
-//  [x] web view: a dark page for a failed load; crashed engine reloaded up to three times a minute
+//  [x] web view: persistent profile, page scripts in every frame, loads, mute, Ctrl+R, crash reload
 //  [x] host bridge: a web extension per web process; each document its own socket and address
 //  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy); off with a line if absent
 //  [x] local origin: velkaris://localhost, secure and CORS-enabled; anything else 404
@@ -26,8 +23,7 @@
 //  [ ] menus from pages: a menu bar in the game window (by design, docs/bridge.md)
 //  [x] tray icons from pages: XEmbed icons with picture, tooltip, menu, clicks, geometry
 //  [ ] tray icons from pages on Wayland (XEmbed only)
-//  [x] hotkeys on X11: root-window grabs with lock variants, releases, BadAccess as an error
-//  [x] hotkeys on Wayland: the desktop portal's GlobalShortcuts, one session per change
+//  [x] hotkeys: root-window grabs on X11, the desktop portal's GlobalShortcuts on Wayland
 //  [x] message dialogs: custom buttons, Esc dismisses; nested loop, or from tasks without blocking
 //  [x] file dialogs: the desktop's chooser: open, several, folder, save; filters by extension
 //  [x] notifications: the freedesktop service, asynchronous (3 s), actions where shown, closing

@@ -10,43 +10,31 @@
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
 // order checks.
 //
-// What it supports (the same rows as the desktop backends'):
-//  [x] window: created at its logical size scaled for the monitor, plus a frame (16x39 unless
-//      set); hidden or shown and focused as configured
-//  [x] window operations: all, in physical pixels; maximise and full screen cover the monitor
-//      (full screen without frame) and full screen restores the geometry before it
-//  [x] window events: close requests and any other event the test raises; moved, resized and
-//      focused where an operation changes position, size or the foreground window
-//  [x] web view: the address it shows, evaluated scripts, page scripts, profile folder; page
-//      loads raised by the test; mute through the native web view, with its faults
-//  [x] host bridge: calls as a document at a given address would make them, opaque origins,
-//      replaced documents; answers and events recorded per frame
+// What it supports, one row per feature (the same rows as the desktop backends'):
+//  [x] window: created at its logical size scaled for the monitor, plus a frame (16x39 by default)
+//  [x] window attributes: every row of window_flags.h, recorded; faults as window.set_/is_<name>
+//  [x] window operations: all; maximise and full screen cover the monitor, full screen unframed
+//  [x] window events: close requests and what the test raises; moves, resizes and focus changes
+//  [x] web view: address, evaluated scripts, page scripts, profile folder, loads, mute
+//  [x] host bridge: calls as a document at an address would make them; answers kept per frame
 //  [ ] web-process sandbox: there is no web process
 //  [x] local origin: requests made by the test
-//  [x] page permissions: Platform::request_permission() asks the window's policy for a
-//      document of the window's page, the page being the window's current address
-//  [x] tray: one icon, shown unless the test takes the tray host away; clicks,
-//      enter/move/leave and menus as the test plays them
+//  [x] page permissions: Platform::request_permission() asks the window's policy
+//  [x] tray: one icon, shown unless the test takes the host away; clicks and menus as played
 //  [x] menus: items and check items; a check item's tick flips before its menu event
-//  [x] menus from pages: pop-ups recorded with their items, submenus and position; the test
-//      chooses an item or dismisses the menu
-//  [x] tray icons from pages: any number, each with its spec and menu; clicks and choices as
-//      the test plays them; each sits left of the client's icon while shown
+//  [x] menus from pages: pop-ups recorded with items, submenus, position; the test chooses
+//  [x] tray icons from pages: any number, with spec and menu; each left of the client's icon
 //  [x] hotkeys: registered, unregistered; presses of registered ones only
 //  [x] message dialogs: answered from a script; callbacks while open
 //  [x] file dialogs: answered from a script, cancelled when none is left
-//  [x] notifications: recorded with their actions (buttons), closable; the actions chosen
-//      and the closes the test plays are reported for notifications still shown
-//  [x] images: decoded from data the test registered, the declared size checked before the
-//      pixels are made
+//  [x] notifications: recorded with their actions; chosen actions and closes as played
+//  [x] images: decoded from data the test registered, the size checked before the pixels
 //  [x] monitors and cursor: one monitor (set by the test), a cursor position
 //  [x] developer tools: a toggled flag
 //  [x] programs: recorded, never run; the default handler is xdg-open
 //  [x] tasks: threads joined by wait_for_tasks()
-//  [x] folders: a fixed home under /home/player; local data as set by the test; the profile
-//      folder usable unless the test fails its preparation
+//  [x] folders: a fixed home under /home/player; the profile folder usable unless failed
 //  [x] single instance: first unless the test says another copy runs; later starts played
-//      by the test
 #include <cstdio>
 
 #include "shell/backend/headless/state.h"

@@ -172,8 +172,8 @@ const OperationTable& operation_table() {
     add_positioner_operations(t);
     add_notification_operations(t);
     add_image_operations(t);
+    add_menu_operations(t);
     add_resource_operations(t);
-    add_menu_show_operations(t);
     add_tray_operations(t);
     return t;
   }();

@@ -58,7 +58,7 @@ const OperationTable& operation_table();
 // never offers (ops/never_offered.cc). A call of any other name is unknown, not refused.
 bool is_named_operation(std::string_view name);
 
-// Each family's file adds its own.
+// Each family's file in ops/ adds its own.
 void add_app_operations(OperationTable& table);
 void add_window_operations(OperationTable& table);
 void add_webview_operations(OperationTable& table);
@@ -70,8 +70,8 @@ void add_shell_operations(OperationTable& table);
 void add_positioner_operations(OperationTable& table);
 void add_notification_operations(OperationTable& table);
 void add_image_operations(OperationTable& table);
-void add_resource_operations(OperationTable& table);   // menu, resources
-void add_menu_show_operations(OperationTable& table);  // pop-up, application and window menus
+void add_menu_operations(OperationTable& table);
+void add_resource_operations(OperationTable& table);
 void add_tray_operations(OperationTable& table);
 
 // `operation`, its errors starting with `name` wherever they do not name it already, so that a
@@ -103,7 +103,7 @@ inline constexpr const char* kMenuEvent = "velkaris://menu";
 inline constexpr const char* kTrayEvent = "velkaris://tray";
 
 // Reports what became of a page's notification to the listeners of the document that showed
-// it (ops_notification.cc).
+// it (ops/notification.cc).
 void deliver_notification_event(HostState& state, const NotificationEvent& event);
 
 // Common results.

@@ -1,16 +1,12 @@
-// Application information, window and web view operations.
-#include <algorithm>
-#include <vector>
-
+// The window family: the calling page's window, its monitors and the pointer. What the window
+// allows (window_flags.h) is read and set through the runtime, which keeps it; what the window is
+// comes from the backend.
 #include "shell/backend/backend.h"
 #include "shell/bridge/host_services.h"
 #include "shell/bridge/operations.h"
 
 namespace velkaris::shell::bridge {
 namespace {
-
-// The version of the shell that runs the application, as pages may ask for it.
-constexpr std::string_view kShellVersion = "1.0.0";
 
 Json monitor_json(const Monitor& monitor) {
   return Json{{"name", monitor.name ? Json(*monitor.name) : Json(nullptr)},
@@ -45,23 +41,6 @@ bool contains(const Monitor& monitor, std::int64_t x, std::int64_t y) {
 }
 
 }  // namespace
-
-void add_app_operations(OperationTable& t) {
-  t["app|name"] = [](OperationCall& call) -> Result<Json> {
-    return Json(call.services.context().config.product_name);
-  };
-  t["app|version"] = [](OperationCall& call) -> Result<Json> {
-    return Json(call.services.context().config.version.to_string());
-  };
-  t["app|platform_version"] = [](OperationCall&) -> Result<Json> {
-    return Json(std::string(kShellVersion));
-  };
-  t["app|default_window_icon"] = [](OperationCall& call) -> Result<Json> {
-    const auto& icon = call.services.context().default_window_icon;
-    if (!icon) return Json(nullptr);
-    return Json{{"width", icon->width}, {"height", icon->height}};
-  };
-}
 
 void add_window_operations(OperationTable& t) {
   t["window|available_monitors"] = [](OperationCall& call) -> Result<Json> {
@@ -160,32 +139,6 @@ void add_window_operations(OperationTable& t) {
   };
   t["window|maximize"] = window_action(&BackendWindow::maximize);
   t["window|unmaximize"] = window_action(&BackendWindow::unmaximize);
-}
-
-void add_webview_operations(OperationTable& t) {
-  t["webview|position"] = [](OperationCall& call) -> Result<Json> {
-    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
-    auto bounds = VELKARIS_TRY(window->webview_bounds());
-    return position_json(bounds.position.x, bounds.position.y);
-  };
-  t["webview|size"] = [](OperationCall& call) -> Result<Json> {
-    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
-    auto bounds = VELKARIS_TRY(window->webview_bounds());
-    return size_json(bounds.size.width, bounds.size.height);
-  };
-  t["webview|toggle_devtools"] = [](OperationCall& call) -> Result<Json> {
-    BackendWindow* window = VELKARIS_TRY(call.services.backend_window(call.call.webview_label));
-    const std::vector<WindowConfig>& windows = call.services.context().config.windows;
-    const bool devtools = std::any_of(windows.begin(), windows.end(), [&](const WindowConfig& w) {
-      return w.label == call.call.webview_label && w.devtools;
-    });
-    if (!devtools) {
-      return make_error("webview \"" + call.call.webview_label +
-                        "\" has no developer tools in this build");
-    }
-    VELKARIS_TRY(window->toggle_devtools());
-    return Json(nullptr);
-  };
 }
 
 }  // namespace velkaris::shell::bridge

@@ -1,9 +1,8 @@
 // System-wide hotkeys from pages. Their presses reach the hotkey service's one handler, the
 // same that handles the application's own hotkeys.
-#include "shell/common/shortcut.h"
-
 #include "shell/bridge/host_services.h"
 #include "shell/bridge/operations.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::shell::bridge {
 namespace {

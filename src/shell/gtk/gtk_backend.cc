@@ -28,6 +28,12 @@
 //  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy) in every web context,
 //      the extension's folder bound read-only; off, with one line on standard error, where a
 //      trial run of bubblewrap fails
+//  [x] render path: chosen before the first web view from the session's GL, render nodes,
+//      loaded driver and environment (software GL: hardware acceleration "never"; NVIDIA's
+//      proprietary driver: shared-memory buffers; else the engine's default), said in one
+//      line on standard error; the engine's own variables, when set, decide instead. Where
+//      the engine reports that it cannot create its rendering buffers, every view moves to
+//      the non-composited path and reloads, with a line saying so
 //  [x] local origin: velkaris://localhost, a secure, CORS-enabled scheme answered on the
 //      event-loop thread; anything else under the scheme is 404
 //  [x] page permissions: "permission-request" answered at once from the application's policy

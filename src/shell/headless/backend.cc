@@ -22,6 +22,7 @@
 //  [x] host bridge: calls as a document at a given address would make them, opaque origins,
 //      replaced documents; answers and events recorded per frame
 //  [ ] web-process sandbox: there is no web process
+//  [ ] render path: nothing is drawn
 //  [x] local origin: requests made by the test
 //  [x] page permissions: Platform::request_permission() asks the window's policy for a
 //      document of the window's page, the page being the window's current address

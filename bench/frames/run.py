@@ -331,6 +331,10 @@ def images(args, desktop, bench, bare):
             result = report["results"][variant]
             read = result.get("pixel", result.get("error"))
             print(f"| {label} | {variant} | {read} | {screen[variant]} |", flush=True)
+        for variant in report.get("offscreen", []):
+            result = report["results"][variant]
+            print(f"| {label} | {variant} | {result.get('pixel', result.get('error'))} | (not "
+                  "shown) |", flush=True)
     print(f"\nexpected: {report['expected']}")
 
 

@@ -317,8 +317,8 @@ def images(args, desktop, bench, bare):
              ("bare, never", Program("bare", lambda url: [bare, "--never", url])),
              ("bare, shared-memory", Program("bare", lambda url: [bare, url],
                                              {"WEBKIT_DMABUF_RENDERER_FORCE_SHM": "1"}))]
-    print("| program, path | variant | read back (RGBA) | on screen (RGB) |")
-    print("|---|---|---|---|")
+    print("| program, path | variant | read back (RGBA) | GL error | on screen (RGB) |")
+    print("|---|---|---|---|---|")
     for label, program in cases:
         def on_loaded(proc):
             time.sleep(0.5)
@@ -330,10 +330,11 @@ def images(args, desktop, bench, bare):
         for variant in report["variants"]:
             result = report["results"][variant]
             read = result.get("pixel", result.get("error"))
-            print(f"| {label} | {variant} | {read} | {screen[variant]} |", flush=True)
+            print(f"| {label} | {variant} | {read} | {result.get('error', '')} | "
+                  f"{screen[variant]} |", flush=True)
         for variant in report.get("offscreen", []):
             result = report["results"][variant]
-            print(f"| {label} | {variant} | {result.get('pixel', result.get('error'))} | (not "
+            print(f"| {label} | {variant} | {result.get('pixel', result.get('error'))} | | (not "
                   "shown) |", flush=True)
     print(f"\nexpected: {report['expected']}")
 

@@ -2,6 +2,8 @@
 
 Environment: VLKS_E2E_CLIENT (the program, built for http://127.0.0.1:VLKS_E2E_PORT) and
 VLKS_E2E_PORT. Each test starts its own desktop, demo site and client and stops them all.
+The runner here also runs the cases of the feature modules beside it (FEATURE_MODULES:
+test_render_path.py), which build on ClientTest.
 """
 import base64
 import json
@@ -1579,13 +1581,30 @@ QUARANTINE = {
 }
 
 
-def quarantine(module):
+# The modules beside this one whose cases this runner runs too, each one feature's.
+FEATURE_MODULES = ("test_render_path",)
+
+
+def owner(class_name, modules):
+    """The module that defines the test class `class_name` (a stale name stops the run)."""
+    return next(m for m in modules if isinstance(getattr(m, class_name, None), type))
+
+
+def own_tests(module):
+    """The cases of the classes `module` defines, not of those it imports."""
+    return unittest.TestSuite(
+        unittest.defaultTestLoader.loadTestsFromTestCase(cls) for cls in vars(module).values()
+        if isinstance(cls, type) and issubclass(cls, unittest.TestCase)
+        and cls.__module__ == module.__name__)
+
+
+def quarantine(modules):
     """Marks each quarantined case skipped, and prints the list."""
     print(f"quarantined ({len(QUARANTINE)}):" + ("" if QUARANTINE else " none"))
     for name, cause in QUARANTINE.items():
         print(f"  {name}: {cause}")
         class_name, _, method = name.partition(".")
-        cls = getattr(module, class_name)  # a stale entry stops the run here
+        cls = getattr(owner(class_name, modules), class_name)
         # Method by method, and on this class only: a skip marked on a class would pass to the
         # classes derived from it.
         for method in [method] if method else unittest.defaultTestLoader.getTestCaseNames(cls):
@@ -1593,13 +1612,21 @@ def quarantine(module):
 
 
 def main():
+    import importlib
     import sys
     module = __import__(__name__)
-    quarantine(module)
+    # The feature modules import this one by its name: the same module, not a second copy.
+    sys.modules.setdefault("test_client", module)
+    features = [importlib.import_module(name) for name in FEATURE_MODULES]
+    modules = [module, *features]
+    quarantine(modules)
     # Names of test classes or methods (ClassTest, ClassTest.test_x) run just those.
     names = sys.argv[1:]
-    suite = (unittest.defaultTestLoader.loadTestsFromNames(names, module) if names
-             else unittest.defaultTestLoader.loadTestsFromModule(module))
+    loader = unittest.defaultTestLoader
+    suite = (unittest.TestSuite(loader.loadTestsFromName(name, owner(name.split(".")[0], modules))
+                                for name in names) if names
+             else unittest.TestSuite([loader.loadTestsFromModule(module),
+                                      *(own_tests(feature) for feature in features)]))
     ran = set(test_classes(suite))  # the suite forgets its tests as it runs them
     result = run_suite([suite])
     failing = sorted({getattr(test, "test_case", test).id()  # a subtest: its whole test

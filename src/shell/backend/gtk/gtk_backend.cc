@@ -11,6 +11,7 @@
 //  [x] web view: persistent profile, page scripts in every frame, loads, mute, Ctrl+R, crash reload
 //  [x] host bridge: a web extension per web process; each document its own socket and address
 //  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy); off with a line if absent
+//  [x] render path: from the session's GL before the first view; a safer one on buffer failures
 //  [x] local origin: velkaris://localhost, secure and CORS-enabled; anything else 404
 //  [x] page permissions: answered at once from the policy; the requester is the view's page
 //  [ ] page permissions per frame: WebKitGTK names no requesting frame

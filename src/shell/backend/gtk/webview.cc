@@ -17,6 +17,7 @@
 #include "shell/backend/gtk/compat.h"
 #include "shell/backend/gtk/native_gtk.h"
 #include "shell/backend/gtk/profile.h"
+#include "shell/backend/gtk/render_path_control.h"
 #include "shell/common/config.h"
 #include "shell/common/fatal.h"
 #include "shell/policy/local_origin.h"
@@ -89,6 +90,7 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
       page_permissions_(setup.page_permissions != nullptr
                             ? setup.page_permissions
                             : std::make_shared<const PagePermissionPolicy>()) {
+  choose_render_path_before_first_view();
   const bool ephemeral = setup.config != nullptr && setup.config->incognito;
   WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
   prepare_web_context(context, sink_);
@@ -98,6 +100,7 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink)
   g_object_unref(content);
   g_object_unref(context);
   g_object_ref_sink(view_);
+  follow_render_path(view_);
   webkit_web_view_set_background_color(view_, &kDarkBackground);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   // Without developer tools the context menu has no Inspect item and Ctrl+Shift+I does nothing.

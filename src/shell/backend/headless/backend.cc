@@ -18,6 +18,7 @@
 //  [x] web view: address, evaluated scripts, page scripts, profile folder, loads, mute
 //  [x] host bridge: calls as a document at an address would make them; answers kept per frame
 //  [ ] web-process sandbox: there is no web process
+//  [ ] render path: nothing is drawn
 //  [x] local origin: requests made by the test
 //  [x] page permissions: Platform::request_permission() asks the window's policy
 //  [x] tray: one icon, shown unless the test takes the host away; clicks and menus as played

@@ -46,6 +46,7 @@
 //      only: frames cannot call the bridge
 //  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
 //      to turn on
+//  [ ] render path: the runtime's own choice (its GPU process falls back to software itself)
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
 //      from the loop under a deferral; exact host only, anything else the filter sees is 404
 //  [x] page permissions: PermissionRequested answered inside the event from the application's

@@ -15,11 +15,15 @@ import tempfile
 import time
 import urllib.request
 
+from x_round_trip import RoundTrips
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
+    """The first true value of `predicate()`, polled until `timeout` seconds have passed; then a
+    failure naming `what` and the last value seen."""
     deadline = time.monotonic() + timeout
     last = None
     while time.monotonic() < deadline:
@@ -83,7 +87,11 @@ def marked_processes():
 def finish(tests_run, failed, skipped):
     """Prints the run's outcome and gives its exit status. A process of this run left alive
     counts as one more failure: a client that does not end is a fault the player would see."""
-    time.sleep(0.5)
+    # The last test's processes may still be on their way out.
+    try:
+        wait_for(lambda: not marked_processes(), timeout=5, what="the run's processes to end")
+    except AssertionError:
+        pass
     left = marked_processes()
     if left:
         print("processes left behind:", *(f"  {pid} {cmd}" for pid, cmd in left.items()),
@@ -108,6 +116,7 @@ class Desktop:
         self.procs = []
         self.display = None
         self.env = None
+        self.round_trips = None
 
     def start(self, width=1920, height=1080, tray_host=True, notifications="dunst"):
         """notifications: "dunst", "hung" (the service's name is taken, its calls never
@@ -192,6 +201,9 @@ class Desktop:
         return bool(out.strip())
 
     def stop(self):
+        if self.round_trips:
+            self.round_trips.close()
+            self.round_trips = None
         for proc in reversed(self.procs):
             stop_process(proc)
         self.procs.clear()
@@ -201,6 +213,17 @@ class Desktop:
         except (OSError, ValueError):
             pass
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def settle(self, window):
+        """Returns once the program of `window` has handled everything that reached it so far
+        and the window manager everything that program asked of it until then: what those two
+        would do about the events so far is done. (Pinged twice: what became ready in the same
+        turn of its loop as the first ping is handled by the second's.)"""
+        if self.round_trips is None:
+            self.round_trips = RoundTrips(self.display)
+        self.round_trips.ping(window)
+        self.round_trips.ping(window)
+        self.round_trips.window_manager()
 
     # --- X queries and input ---
     def x(self, *argv, check=False):
@@ -400,6 +423,7 @@ class Client:
             "PATH": os.path.join(HERE, "bin") + os.pathsep + env.get("PATH", ""),
             "VLKS_E2E_OPEN_LOG": self.open_log,
         })
+        self.started = time.monotonic()
         with open(self.stderr_path, "ab") as err:
             self.proc = subprocess.Popen([*self.wrapper, self.binary], env=env, stdout=subprocess.DEVNULL,
                                          stderr=err, start_new_session=True)

@@ -20,4 +20,4 @@ fi
 
 cd "$root/tests/e2e"
 # Debian's own Python: the tray tests' bus host needs its python3-gi.
-VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$client" /usr/bin/python3 -u test_client.py "$@"
+VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$client" /usr/bin/python3 -u suite.py "$@"

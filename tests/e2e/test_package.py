@@ -1,7 +1,7 @@
 """End-to-end tests of the client as a package installs it: where it finds its web extension and
 how the desktop knows its window.
 
-Environment as for test_client.py: VLKS_E2E_CLIENT (the program, built for
+Environment as for the suite (base.py): VLKS_E2E_CLIENT (the program, built for
 http://127.0.0.1:VLKS_E2E_PORT, in a build tree, an installed tree or an extracted package) and
 VLKS_E2E_PORT.
 """
@@ -12,11 +12,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+from base import BINARY, ORIGIN, BridgeTest
 from harness import finish, wait_for
-from test_client import BINARY, ORIGIN, BridgeTest, run_suite
+from suite import run_suite
 
 
 def desktop_entry():
@@ -94,7 +94,15 @@ class StartupNotificationTest(BridgeTest):
                                        stdout=out, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (watcher.kill(), watcher.wait()))
         self.root_events = log
-        time.sleep(0.5)  # xev selects its events before the client starts
+
+        def watching():
+            # A change of the root window's properties of our own, made until xev reports one:
+            # then it has selected the events, before the client starts.
+            self.desktop.x("xprop", "-root", "-f", "VLKS_E2E_WATCHED", "8s", "-set",
+                           "VLKS_E2E_WATCHED", "1", check=True)
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return "VLKS_E2E_WATCHED" in f.read()
+        wait_for(watching, what="xev watching the root window")
         self.desktop.env = dict(self.desktop.env, DESKTOP_STARTUP_ID=self.startup_id)
         super().start_client()
 

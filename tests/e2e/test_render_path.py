@@ -1,13 +1,13 @@
 """End-to-end tests of the render path: the one line that names it, that it is the path the
 client's rules give for this machine, and that the game page draws under it.
 
-Run by test_client.py's runner (tests/e2e/run.sh), which shares its desktop, site and client.
+Run by the suite (tests/e2e/run.sh) with the other feature modules.
 """
 import os
 import re
 
 from harness import wait_for
-from test_client import GAME, ClientTest
+from base import GAME, ClientTest
 
 LINE = re.compile(r"^velkaris: render path: (.+?) \((.*)\)$", re.M)
 ENGINE_VARIABLES = ("WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_FORCE_COMPOSITING_MODE",

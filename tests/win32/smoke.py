@@ -18,7 +18,9 @@ registry (machine-wide, per-user), a policy or the environment says a runtime is
 started there by Microsoft's loader, as a real runtime is, or by the program's own fallback
 when the loader is not beside it. A case holds the two against each other: the arguments the
 fallback starts the engine with must be those Microsoft's loader passes.
-Closes with "N passed, N failed".
+
+Each case starts from a clean start and leaves one behind, so a CASE (a case's function name)
+runs alone as it does in the whole run. Closes with "N passed, N failed".
 """
 import contextlib
 import functools
@@ -104,6 +106,10 @@ def recorded():
 
 
 class Program:
+    """A program of BUILD_DIR started under Wine from a folder of its own. The case that started
+    it is its owner: whatever the case leaves running ends with it (run_case)."""
+    running = []
+
     def __init__(self, exe, folder_files=(), extra_env=None):
         self.folder = tempfile.mkdtemp(dir=work)
         shutil.copy(exe, self.folder)
@@ -114,6 +120,7 @@ class Program:
             ["wine", os.path.join(self.folder, os.path.basename(exe))], cwd=self.folder,
             env=dict(env, **(extra_env or {})), stdout=subprocess.DEVNULL,
             stderr=open(self.err_path, "wb"))
+        Program.running.append(self)
 
     def exit_code(self, timeout=20):
         try:
@@ -130,18 +137,42 @@ class Program:
             self.process.wait()
 
 
-def test(name):
-    def wrap(function):
-        def failure_screen():
-            shot = os.path.join(work, f"failure-{len(wine.results)}.png")
-            run("import", "-window", "root", shot, check=False)
-            return f" (screen: {shot})"
+# Every case, once, in the order they run: (function name, what it shows, function).
+CASES = []
 
-        @functools.wraps(function)
-        def runner():
-            wine.check(name, function, failure_screen)
-        return runner
-    return wrap
+
+def test(name):
+    """Registers the case `name` shows. Each case sets up what it needs from a clean start (no
+    program of ours running, no icon in the notification area, nothing the browser was given),
+    so that any case runs alone or in any order."""
+    def register(function):
+        CASES.append((function.__name__, name, function))
+        return function
+    return register
+
+
+def failure_screen():
+    shot = os.path.join(work, f"failure-{len(wine.results)}.png")
+    run("import", "-window", "root", shot, check=False)
+    return f" (screen: {shot})"
+
+
+def run_case(name, function):
+    """Runs one case from a clean start and leaves a clean start behind."""
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(os.path.join(work, "browser.log"))
+    try:
+        wine.check(name, function, failure_screen)
+    finally:
+        # Nothing of the case outlives it: its programs and the dialogs they left open, their
+        # icons in the notification area (which Wine's drops on its own time after a program
+        # has been killed) and the hotkeys they held. The next Wine program starts the server
+        # anew.
+        run("wineserver", "-k", check=False)
+        run("wineserver", "-w", check=False)
+        for program in Program.running:
+            program.stop()
+        Program.running.clear()
 
 
 smoke_exe = os.path.join(build, "src/client/velkaris-smoke.exe")
@@ -150,15 +181,24 @@ real_exe = os.path.join(build, "src/client/velkaris.exe")
 microsoft_loader = os.path.join(build, "src/client/WebView2Loader.dll")
 stub_loader = os.path.join(build, "stub/WebView2Loader.dll")
 engine_dll = os.path.join(build, "stub/engine/EmbeddedBrowserWebView.dll")
-game = {}
+
+
+def start_game(game_page=False, tray=False):
+    """velkaris-smoke.exe with its window up; on a game page of server 12 with `game_page`, with
+    its icon in the notification area with `tray`. Returns (program, window)."""
+    program = Program(smoke_exe)
+    window = find_window("^Velkaris$", timeout=30)
+    assert window, "no window titled Velkaris"
+    if tray:
+        assert find_window("^Wine System Tray$"), "no tray icon"
+    if game_page:
+        assert open_game_page(window), f"title is {window_name(window)!r}"
+    return program, window
 
 
 @test("the window appears centred on its monitor, titled with the product name")
 def window_appears():
-    game["program"] = Program(smoke_exe)
-    window = find_window("^Velkaris$", timeout=30)
-    assert window, "no window titled Velkaris"
-    game["window"] = window
+    _, window = start_game()
     x, y, w, h = geometry(window)
     # The X window is the client area; the frame adds a caption above it.
     assert abs((x + w / 2) - SCREEN[0] / 2) <= 2, f"not centred across: {x},{y} {w}x{h}"
@@ -171,11 +211,13 @@ def window_appears():
 
 @test("the tray icon is in the notification area")
 def tray_icon_present():
-    assert find_window("^Wine System Tray$"), "no tray icon"
+    Program(smoke_exe)
+    assert find_window("^Wine System Tray$", timeout=30), "no tray icon"
 
 
 @test("the tray icon comes back when the notification area restarts (TaskbarCreated)")
 def tray_icon_readded():
+    start_game(tray=True)
     restart = os.path.join(build, "stub/taskbar_restart.exe")
     assert output("wine", restart, "remove")[0] == 0, "could not take the icon away"
     assert wait_for(lambda: not find_windows("^Wine System Tray$"), 5), "the icon stayed"
@@ -185,6 +227,7 @@ def tray_icon_readded():
 
 @test("tray menu: the official site and customer service open in the browser")
 def tray_opens_addresses():
+    start_game(tray=True)
     tray_menu_choose(1)
     assert wait_for(lambda: f"{ORIGIN}/vlks/" in recorded()), f"recorded {recorded()}"
     tray_menu_choose(2)
@@ -225,7 +268,7 @@ def open_game_page(window):
 
 @test("a game page puts the server into the title and registers the hotkeys")
 def game_page():
-    window = game["window"]
+    _, window = start_game()
     assert open_game_page(window), f"title is {window_name(window)!r}"
     # Maximised and resizable, as Windows holds it. (Without a window manager Wine moves the
     # X window to the work area but leaves its size, so the X geometry does not show it.)
@@ -236,7 +279,7 @@ def game_page():
 
 @test("hotkeys: F11 and Esc switch full screen, Alt+A hides and shows the window")
 def hotkeys():
-    window = game["window"]
+    _, window = start_game(game_page=True)
     key(window, "F11")
     assert wait_for(lambda: geometry(window) == (0, 0) + SCREEN, 5), f"F11: {geometry(window)}"
     key(window, "Escape")
@@ -252,20 +295,20 @@ def hotkeys():
 
 @test("close dialog, second answer: the window is hidden and the tray's left click shows it")
 def close_declined():
-    window = game["window"]
+    program, window = start_game(game_page=True, tray=True)
     dialog = ask_to_close(window)
     # Wine's task dialog ignores Esc, so the second button is chosen with the keyboard. (That
     # Esc reaches a dialog while the Esc hotkey is held is shown with a file dialog below.)
     key(dialog, "Tab", "Return")
     assert wait_for(lambda: not find_windows("^双线12服"), 5), "window still shown"
-    assert game["program"].process.poll() is None, "the program ended"
+    assert program.process.poll() is None, "the program ended"
     tray_click(1)
     assert wait_for(lambda: find_windows("^双线12服"), 5), "tray click did not show the window"
 
 
 @test("a second start brings the hidden game back and ends with exit code 0")
 def second_start():
-    window = game["window"]
+    program, window = start_game(game_page=True)
     key(ask_to_close(window), "Tab", "Return")
     assert wait_for(lambda: not find_windows("^双线12服"), 5), "window still shown"
     again = Program(smoke_exe)
@@ -275,7 +318,7 @@ def second_start():
     finally:
         again.stop()
     assert wait_for(lambda: find_windows("^双线12服"), 5), "the game did not come back"
-    assert game["program"].process.poll() is None, "the program ended"
+    assert program.process.poll() is None, "the program ended"
 
 
 def tray_key(which):
@@ -310,8 +353,9 @@ def tray_keyboard():
 
 @test("tray menu: quit ends the program with exit code 0")
 def tray_quit():
+    program, _ = start_game(tray=True)
     tray_menu_choose(7)
-    code = game["program"].exit_code()
+    code = program.exit_code()
     assert code == 0, f"exit code {code}"
 
 
@@ -1079,23 +1123,15 @@ def main():
     make_prefix()
     run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
         recorder, "/f", timeout=60)
-    cases = (quoting, window_appears, tray_icon_present, tray_icon_readded, tray_opens_addresses,
-             game_page, hotkeys, close_declined, second_start, tray_quit, close_accepted,
-             session_end, hotkey_taken, tray_keyboard, missing_loader, missing_runtime, old_runtime,
-             webview_calls, webview_late_scripts, webview_slow_rebuild,
-             webview_late_browser_exit, webview_rebuild_retried, webview_quit_closes_engine, webview_element_fullscreen, webview_permissions, webview_minimised, webview_navigations, webview_dialog_outside_handlers,
-             webview_page_menus,
-             webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
-             runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
-             runtime_too_old, engine_failures, engine_never_starts)
-    # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
-    # order).
+    # Cases named after BUILD_DIR run alone, each as it runs in the whole suite.
     chosen = sys.argv[2:]
-    for case in cases:
-        if not chosen or case.__name__ in chosen:
-            case()
-    if "program" in game:
-        game["program"].stop()
+    unknown = set(chosen) - {function_name for function_name, _, _ in CASES}
+    if unknown:
+        log(f"no such case: {', '.join(sorted(unknown))}")
+        return 2
+    for function_name, name, function in CASES:
+        if not chosen or function_name in chosen:
+            run_case(name, function)
     run("wineserver", "-k", check=False)
     return wine.summary()
 

@@ -181,8 +181,15 @@ class GtkBackend final : public Backend {
   }
 
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) override {
-    return create_game_window(setup, *sink_);
+    PageViewHost host{
+        .open_in_browser =
+            [this](std::string_view address) { return open_with_default_handler(address); },
+        .views = &views_,
+    };
+    return create_game_window(setup, *sink_, std::move(host));
   }
+
+  void before_exit() override { views_.end_web_processes(); }
 
   BackendTray& tray() override { return *tray_; }
   BackendHotkeys& hotkeys() override { return *hotkeys_; }
@@ -229,6 +236,7 @@ class GtkBackend final : public Backend {
 
  private:
   EventSink* sink_ = nullptr;
+  PageViewList views_;  // outlives the windows, which the runtime destroys first
   std::unique_ptr<SingleInstance> instance_;
   std::string app_name_;  // names the application's notifications
   MainLoop loop_;

@@ -20,4 +20,11 @@ fi
 
 cd "$root/tests/e2e"
 # Debian's own Python: the tray tests' bus host needs its python3-gi.
-VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$client" /usr/bin/python3 -u test_client.py "$@"
+status=0
+VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$client" /usr/bin/python3 -u test_client.py "$@" || status=$?
+# The recovery, new-window and page-hotkey cases are a module of their own; a run of named
+# cases is test_client.py's only.
+if [[ $# -eq 0 ]]; then
+  VLKS_E2E_PORT="$port" VLKS_E2E_CLIENT="$client" /usr/bin/python3 -u test_recovery.py || status=$?
+fi
+exit "$status"

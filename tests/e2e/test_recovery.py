@@ -112,7 +112,7 @@ CLONE_NEWNET = 0x40000000
 class NetworkDownAtStartTest(ErrorPageCase):
     """The whole desktop, site and client in a network namespace of the test's own, whose
     network goes down before the client starts and comes back (a default route appears, as when
-    Wi-Fi connects) while the client waits for its next retry."""
+    Wi-Fi connects) while the client waits for its next try."""
 
     def setUp(self):
         if os.geteuid() != 0:
@@ -139,15 +139,13 @@ class NetworkDownAtStartTest(ErrorPageCase):
         super().start_client()
 
     def test_the_login_page_comes_when_the_network_does(self):
-        lines = self.wait_failures(ORIGIN + LOGIN, 3, "no connection")
-        self.assertTrue(lines[2].endswith("trying again in 8 s"), lines)
+        self.wait_failures(ORIGIN + LOGIN, 1, "no connection")
+        wait_for(self.error_page_shown, what="the error page")
         self.ip("link", "set", "lo", "up")
-        self.ip("link", "add", "vlks-e2e", "type", "dummy")
-        self.ip("addr", "add", "10.254.254.1/24", "dev", "vlks-e2e")
-        self.ip("link", "set", "vlks-e2e", "up")
-        self.ip("route", "add", "default", "via", "10.254.254.2")
+        # A default route is what the system's network monitor counts as a network.
+        self.ip("route", "add", "default", "dev", "lo")
         wait_for(lambda: self.site.reports(LOGIN), timeout=15, what="the login page")
-        self.assertIn("the network has changed: loading " + ORIGIN + LOGIN + " again",
+        self.assertIn("the network has changed: trying " + ORIGIN + LOGIN + " again",
                       self.client.stderr())
 
 

@@ -41,6 +41,8 @@ constexpr GdkRGBA kDarkBackground = {0x24 / 255.0, 0x24 / 255.0, 0x24 / 255.0, 1
 // How long a page given a reload may take to answer before its engine process counts as hung.
 // The engine's own report (is-web-process-responsive) may come sooner.
 constexpr guint kAnswerWaitSeconds = 3;
+// How long the network's changes must have settled before the page is tried again.
+constexpr guint kNetworkSettleMs = 500;
 
 void write_line(const std::string& text) { g_printerr("%s", program_message(text + "\n").c_str()); }
 
@@ -200,6 +202,7 @@ void PageView::end_web_process() {
 void PageView::cancel_retry() {
   if (retry_source_ != 0) g_source_remove(retry_source_);
   retry_source_ = 0;
+  retry_soon_ = false;
 }
 
 void PageView::cancel_answer_wait() {
@@ -265,7 +268,6 @@ void PageView::show_stand_in(StandIn kind, const std::string& html, const std::s
 void PageView::show_load_failure(const std::string& address, LoadFailure failure,
                                  std::string_view why) {
   cancel_retry();
-  retry_in_flight_ = false;
   const bool again =
       (stand_in_shown_ == StandIn::kLoadFailure || stand_in_loading_ == StandIn::kLoadFailure) &&
       stand_in_address_ == address;
@@ -287,13 +289,13 @@ void PageView::show_load_failure(const std::string& address, LoadFailure failure
 void PageView::load_stood_for(std::string_view why) {
   cancel_retry();
   if (!why.empty()) write_line(std::string(why) + ": loading " + stand_in_address_ + " again");
-  retry_in_flight_ = true;
   webkit_web_view_load_uri(view_, stand_in_address_.c_str());
 }
 
 gboolean PageView::on_retry(gpointer data) {
   auto* self = static_cast<PageView*>(data);
   self->retry_source_ = 0;
+  self->retry_soon_ = false;
   if (self->stand_in_shown_ == StandIn::kLoadFailure ||
       self->stand_in_loading_ == StandIn::kLoadFailure) {
     self->load_stood_for({});
@@ -303,12 +305,19 @@ gboolean PageView::on_retry(gpointer data) {
 
 void PageView::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
   auto* self = static_cast<PageView*>(data);
-  // A burst of changes (each address and route of an interface coming up) asks once.
-  if (!available || self->retry_in_flight_ || self->stand_in_shown_ != StandIn::kLoadFailure ||
+  if (!available || self->stand_in_shown_ != StandIn::kLoadFailure ||
       !retried_by_itself(self->failure_)) {
     return;
   }
-  self->load_stood_for("the network has changed");
+  // A network that comes up changes several times in a row (each address and route): the
+  // tries they ask for become one, shortly after the last. A try made while the network was
+  // down, which may take long to give up, is replaced by it.
+  if (self->retry_source_ == 0 || !self->retry_soon_) {
+    write_line("the network has changed: trying " + self->stand_in_address_ + " again");
+  }
+  self->cancel_retry();
+  self->retry_soon_ = true;
+  self->retry_source_ = g_timeout_add(kNetworkSettleMs, on_retry, self);
 }
 
 Result<void> PageView::eval(std::string_view script) {
@@ -358,7 +367,6 @@ void PageView::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, 
       self->stand_in_loading_ = StandIn::kNone;
       self->quiet_navigation_ = self->quiet_loading_;
       self->quiet_loading_ = false;
-      self->retry_in_flight_ = false;
       if (self->stand_in_shown_ == StandIn::kNone) {
         // A page of its own: what stood in for it, and its retries, are over.
         self->cancel_retry();

@@ -123,7 +123,7 @@ class PageView {
   LoadFailure failure_ = LoadFailure::kFailed;
   RetryBackoff backoff_;
   guint retry_source_ = 0;
-  bool retry_in_flight_ = false;  // a load of the address stood for, not yet over
+  bool retry_soon_ = false;  // the retry due is the one a change of the network asked for
 
   // A reload the player asked for on a page that may have hung: answered by the page (or a new
   // document) within kAnswerWait, or the page's engine process is ended.

@@ -18,10 +18,18 @@
 //      runtime); focus, move and resize are reported. File drops are not.
 //  [x] web view: persistent profile in $XDG_DATA_HOME/<identifier>, cache in
 //      $XDG_CACHE_HOME/<identifier>, SQLite cookies; dark background before the first paint;
-//      a dark page in place of a failed load; page scripts at document start in every frame;
-//      started/finished page loads; fire-and-forget script evaluation; URL; mute through the
-//      native web view; Ctrl+R reloads; no zoom shortcuts; a page whose engine process
-//      dies is reloaded, until the third time in a minute: then a message page offers it
+//      in place of a failed load, a page saying why (no network, no answer, an untrusted
+//      certificate, anything else) with a reload button, tried again after 2, 4, 8 … 60 s and
+//      when GNetworkMonitor reports a network, never for a certificate; page scripts at
+//      document start in every frame; started/finished page loads; fire-and-forget script
+//      evaluation; URL; mute through the native web view; Ctrl+R and the shell's reload load
+//      the address a stand-in page stands for, and end a hung page's engine process (known
+//      from is-web-process-responsive, or no answer to a script within 3 s) and load it anew;
+//      no zoom shortcuts; a page whose engine process dies is reloaded, until the third time
+//      in a minute: then a message page offers it; every web process ended as the program
+//      ends; a page's new window (create, NEW_WINDOW_ACTION) never an engine window: its
+//      address to the browser by the page policy, the requester known by the engine's
+//      referrer (WebKitGTK names no frame)
 //  [x] host bridge: a web extension in every web process gives each document its own
 //      transport and sends calls with the calling document's address; calls from a document
 //      its frame no longer shows are refused, and answers go back to the calling document only

@@ -175,7 +175,7 @@ void PageView::load(const std::string& url) { webkit_web_view_load_uri(view_, ur
 
 void PageView::reload() {
   if (stand_in_shown_ != StandIn::kNone || stand_in_loading_ != StandIn::kNone) {
-    load_stood_for({});
+    load_stood_for();
     return;
   }
   if (!webkit_web_view_get_is_web_process_responsive(view_)) {
@@ -286,9 +286,8 @@ void PageView::show_load_failure(const std::string& address, LoadFailure failure
   show_stand_in(StandIn::kLoadFailure, load_failure_page_html(texts_, failure), address);
 }
 
-void PageView::load_stood_for(std::string_view why) {
+void PageView::load_stood_for() {
   cancel_retry();
-  if (!why.empty()) write_line(std::string(why) + ": loading " + stand_in_address_ + " again");
   webkit_web_view_load_uri(view_, stand_in_address_.c_str());
 }
 
@@ -298,7 +297,7 @@ gboolean PageView::on_retry(gpointer data) {
   self->retry_soon_ = false;
   if (self->stand_in_shown_ == StandIn::kLoadFailure ||
       self->stand_in_loading_ == StandIn::kLoadFailure) {
-    self->load_stood_for({});
+    self->load_stood_for();
   }
   return G_SOURCE_REMOVE;
 }
@@ -440,7 +439,7 @@ gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   // Reloading a stand-in page (its button) means the page it stands for: WebKit would show the
   // stand-in again.
   webkit_policy_decision_ignore(decision);
-  self->load_stood_for({});
+  self->load_stood_for();
   return TRUE;
 }
 

@@ -93,7 +93,7 @@ class PageView {
   void show_stand_in(StandIn kind, const std::string& html, const std::string& address);
   void show_load_failure(const std::string& address, LoadFailure failure, std::string_view why);
   // Loads the address the stand-in page stands for.
-  void load_stood_for(std::string_view why);
+  void load_stood_for();
   // Ends the page's engine process, which no longer answers, and loads its address anew.
   void restart_hung_page();
   // Whether a page asking for a window of its own gets its address opened in the browser.

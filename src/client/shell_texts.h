@@ -42,7 +42,7 @@ inline constexpr std::string_view kNotSecureText =
 inline constexpr std::string_view kLoadFailedTitle = "页面加载失败";
 inline constexpr std::string_view kLoadFailedText = "页面没有能够加载完成。";
 inline constexpr std::string_view kLoadRetrying =
-    "网络恢复后游戏会自动重新加载，也可以点击下面的按钮重试。";
+    "游戏会自动重新连接，也可以点击下面的按钮立即重新加载。";
 inline constexpr std::string_view kLoadFailedReloadButton = "重新加载";
 
 // Linux: the click on a notification itself, on desktops that list it.

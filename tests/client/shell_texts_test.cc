@@ -53,7 +53,7 @@ TEST(ShellTextsTest, TheConfigurationSuppliesEveryTextTheShellShows) {
       {"load_failure not_secure text", t.load_failure.not_secure.text, 180, {}},
       {"load_failure failed title", t.load_failure.failed.title, 18, {}},
       {"load_failure failed text", t.load_failure.failed.text, 33, {}},
-      {"load_failure retrying", t.load_failure.retrying, 84, {}},
+      {"load_failure retrying", t.load_failure.retrying, 81, {}},
       {"load_failure reload_button", t.load_failure.reload_button, 12, {}},
       {"notification_default_action", t.notification_default_action, 6, {}},
       {"runtime not_installed instruction", r.not_installed.instruction, 46, {}},

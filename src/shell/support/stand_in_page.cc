@@ -39,7 +39,8 @@ std::string stand_in_page_html(const StandInPage& page) {
       "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
       "html{background:#242424;color:#ddd;font-family:sans-serif}"
       "body{margin:3em}h1{font-size:1.4em;font-weight:normal;color:#fff}"
-      "button{font-size:1em;padding:.4em 1.2em}</style></head><body>";
+      "button{font-size:1em;padding:.4em 1.2em;background:#3a3a3a;color:#eee;"
+      "border:1px solid #555;border-radius:4px}</style></head><body>";
   if (!page.title.empty()) html += "<h1>" + html_text(page.title) + "</h1>";
   for (const std::string& paragraph : page.paragraphs) {
     html += "<p>" + html_text(paragraph) + "</p>";

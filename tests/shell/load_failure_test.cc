@@ -40,6 +40,9 @@ TEST(LoadFailurePageTest, EachFailureSaysWhatHappenedAndOffersAReloadOfTheFailed
     EXPECT_NE(page.find("onclick=\"location.reload()\">重新加载</button>"), std::string::npos)
         << name;
     EXPECT_EQ(page.find("location.replace"), std::string::npos) << name;
+    // The reload is all it offers: never a way on to a site whose certificate failed.
+    EXPECT_EQ(page.find("<button"), page.rfind("<button")) << name;
+    EXPECT_EQ(page.find("<a "), std::string::npos) << name;
     EXPECT_EQ(page.find("trying again") != std::string::npos, c.retried) << name;
     EXPECT_EQ(retried_by_itself(c.failure), c.retried) << name;
   }

@@ -7,10 +7,14 @@ Serves on 127.0.0.1 only. Pages report what they observe (context-menu suppressi
 local storage) with POST /report; GET /reports returns every report and the request counts,
 which the end-to-end tests read. With VLKS_SITE_EXTRA_PAGES naming a folder, its *.html files
 are served too, under /vlks/t/<name> (the end-to-end suite's own pages); "?delay=<seconds>"
-holds such a page back that long, as a slow server would.
+holds such a page back that long, as a slow server would. With VLKS_SITE_TLS_PORT and
+VLKS_SITE_TLS_CERT (a PEM file with the certificate and its key), the same pages are also served
+over TLS on that port; the connections it accepts are counted ("tls_connections"), and the
+requests that reach it under "tls:<path>".
 """
 import json
 import os
+import ssl
 import sys
 import threading
 import time
@@ -188,6 +192,7 @@ class State:
         self.reports = []
         self.requests = {}
         self.scenario = None
+        self.tls_connections = 0
 
     def count(self, path):
         with self.lock:
@@ -203,6 +208,7 @@ class State:
             return {"reports": [r for r in self.reports if "heartbeat" not in r][since:],
                     "requests": dict(self.requests),
                     "heartbeats": len(heartbeats),
+                    "tls_connections": self.tls_connections,
                     "last_heartbeat": heartbeats[-1]["heartbeat"] if heartbeats else None}
 
 
@@ -254,7 +260,7 @@ class Handler(BaseHTTPRequestHandler):
         if page is None:
             self.send(404, "<!doctype html><title>404</title><p>not found</p>")
             return
-        STATE.count(path)
+        STATE.count(("tls:" if isinstance(self.connection, ssl.SSLSocket) else "") + path)
         if path.startswith(EXTRA_PREFIX):
             query = dict(parse_qsl(urlsplit(self.path).query))
             time.sleep(min(float(query.get("delay", "0") or 0), 10.0))
@@ -279,10 +285,33 @@ class Handler(BaseHTTPRequestHandler):
         self.send(204, "")
 
 
+class TlsServer(ThreadingHTTPServer):
+    """Counts each connection before its handshake, which a client that distrusts the
+    certificate ends at once."""
+    daemon_threads = True
+
+    def __init__(self, address, certificate):
+        super().__init__(address, Handler)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(certificate)
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        with STATE.lock:
+            STATE.tls_connections += 1
+        sock.settimeout(5)
+        # A failed handshake raises an OSError, which drops the connection.
+        return self.context.wrap_socket(sock, server_side=True), address
+
+
 def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 8765
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
+    tls_port, certificate = os.environ.get("VLKS_SITE_TLS_PORT"), os.environ.get("VLKS_SITE_TLS_CERT")
+    if tls_port and certificate:
+        tls = TlsServer(("127.0.0.1", int(tls_port)), certificate)
+        threading.Thread(target=tls.serve_forever, daemon=True).start()
     print(f"demo site on http://127.0.0.1:{port}/vlks/client/login.php", flush=True)
     try:
         server.serve_forever()

@@ -68,7 +68,15 @@ shell::Texts shell_texts() {
       .unusable_profile = std::string(kUnusableProfileMessage),
       .crash_page_message = std::string(kCrashPageMessage),
       .crash_page_reload_button = std::string(kCrashPageReloadButton),
-      .load_failed_page_message = std::string(kLoadFailedPageMessage),
+      .load_failure =
+          shell::LoadFailureTexts{
+              .no_connection = {std::string(kNoConnectionTitle), std::string(kNoConnectionText)},
+              .no_answer = {std::string(kNoAnswerTitle), std::string(kNoAnswerText)},
+              .not_secure = {std::string(kNotSecureTitle), std::string(kNotSecureText)},
+              .failed = {std::string(kLoadFailedTitle), std::string(kLoadFailedText)},
+              .retrying = std::string(kLoadRetrying),
+              .reload_button = std::string(kLoadFailedReloadButton),
+          },
       .notification_default_action = std::string(kNotificationDefaultAction),
       .runtime_failure =
           shell::RuntimeFailureTexts{

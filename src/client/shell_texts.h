@@ -28,8 +28,22 @@ inline constexpr std::string_view kUnusableProfileMessage =
 inline constexpr std::string_view kCrashPageMessage = "页面多次意外退出，已停止自动重新加载。";
 inline constexpr std::string_view kCrashPageReloadButton = "重新加载";
 
-// Linux: the page in place of a page that could not be loaded.
-inline constexpr std::string_view kLoadFailedPageMessage = "页面加载失败";
+// The page in place of a page that could not be loaded: what happened, in the player's words.
+inline constexpr std::string_view kNoConnectionTitle = "网络未连接";
+inline constexpr std::string_view kNoConnectionText =
+    "这台电脑现在没有连接到网络。请检查网线或无线网络。";
+inline constexpr std::string_view kNoAnswerTitle = "游戏服务器没有响应";
+inline constexpr std::string_view kNoAnswerText =
+    "无法连接到游戏服务器，服务器可能正在维护或暂时无法访问。";
+inline constexpr std::string_view kNotSecureTitle = "连接不安全";
+inline constexpr std::string_view kNotSecureText =
+    "这个网站的安全证书无法验证，连接可能被他人截取。为了保护你的账号，Velkaris 不会打开这个网站。"
+    "如果问题一直存在，请联系客服。";
+inline constexpr std::string_view kLoadFailedTitle = "页面加载失败";
+inline constexpr std::string_view kLoadFailedText = "页面没有能够加载完成。";
+inline constexpr std::string_view kLoadRetrying =
+    "游戏会自动重新连接，也可以点击下面的按钮立即重新加载。";
+inline constexpr std::string_view kLoadFailedReloadButton = "重新加载";
 
 // Linux: the click on a notification itself, on desktops that list it.
 inline constexpr std::string_view kNotificationDefaultAction = "打开";

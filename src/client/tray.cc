@@ -51,10 +51,12 @@ void enter_full_screen(const shell::App& app) {
   }
 }
 
+// The shell loads the page's address itself where a reload run inside the page could not help:
+// on the page it shows in place of one that did not load, and on a page that has hung.
 void refresh(const shell::App& app) {
   const auto window = app.window(kGameWindowLabel);
   if (!window) shell::fatal(fault::kRefreshNoGameWindow);
-  if (const auto r = window->webview().eval(kReloadScript); !r) {
+  if (const auto r = window->webview().reload(); !r) {
     shell::fatal(fault::kReloadScriptFailed, r.error().message);
   }
 }

@@ -142,13 +142,16 @@ TEST_F(TrayMenuTest, MuteAndRefreshActOnAHiddenWindowWithoutShowingIt) {
   platform.choose_menu_item("mute");
   platform.choose_menu_item("refresh");
   EXPECT_TRUE(game().muted);
-  EXPECT_THAT(game().evaluated_scripts, ElementsAre("window.location.reload();"));
+  EXPECT_EQ(game().reloads, 1);
   EXPECT_FALSE(game().visible);
 }
 
-TEST_F(TrayMenuTest, RefreshHandsTheReloadScriptToTheWebView) {
+// The shell's reload, not a script in the page: a page that did not load or has hung could
+// never run one.
+TEST_F(TrayMenuTest, RefreshAsksTheWebViewToReload) {
   platform.choose_menu_item("refresh");
-  EXPECT_THAT(game().evaluated_scripts, ElementsAre("window.location.reload();"));
+  EXPECT_EQ(game().reloads, 1);
+  EXPECT_TRUE(game().evaluated_scripts.empty());
 }
 
 TEST_F(TrayMenuTest, HelpShowsItsDialogFromATask) {

@@ -355,8 +355,9 @@ class WaylandDesktop:
 class Site:
     """The demo game site on the port the client was built for."""
 
-    def __init__(self, port):
+    def __init__(self, port, env=None):
         self.port = port
+        self.env = env or {}  # more of the site's settings (demo/server.py)
         self.proc = None
 
     def start(self):
@@ -369,7 +370,7 @@ class Site:
             ["python3", os.path.join(ROOT, "demo", "server.py"), str(self.port)],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=dict(os.environ, VLKS_SITE_EXTRA_PAGES=os.path.join(HERE, "pages"),
-                     **dict([RUN_MARK.split("=", 1)])))
+                     **dict([RUN_MARK.split("=", 1)]), **self.env))
         wait_for(self._up, what="the demo site")
         return self
 
@@ -473,3 +474,9 @@ class Client:
 
     def remove_profile(self):
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def web_processes():
+    """The engine's web processes of this run (not the bubblewrap processes that start them)."""
+    return [pid for pid, command in marked_processes().items()
+            if command.split()[0].endswith("/WebKitWebProcess")]

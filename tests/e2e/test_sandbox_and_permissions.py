@@ -4,7 +4,7 @@ engine lets pages of each origin have.
 import os
 
 from base import FOREIGN, ORIGIN, T, BridgeTest
-from harness import marked_processes, wait_for
+from harness import wait_for, web_processes
 
 
 PERMISSIONS = f"{T}permissions.html"
@@ -42,12 +42,6 @@ class PagePermissionsTest(BridgeTest):
         # The same page of another origin, after the window has gone there.
         self.assert_asked(FOREIGN, framed=False, notification="denied")
         self.assertEqual(self.click_page(FOREIGN), "refused")
-
-
-def web_processes():
-    """The engine's web processes of this run (not the bubblewrap processes that start them)."""
-    return [pid for pid, command in marked_processes().items()
-            if command.split()[0].endswith("/WebKitWebProcess")]
 
 
 def seccomp_mode(pid):

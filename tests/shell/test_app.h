@@ -49,7 +49,12 @@ inline Texts test_texts() {
   texts.unusable_profile = "无法使用游戏数据文件夹 {folder}: {reason}";
   texts.crash_page_message = "the page keeps crashing";
   texts.crash_page_reload_button = "重新加载";
-  texts.load_failed_page_message = "the page did not load";
+  texts.load_failure = {.no_connection = {"offline", "no network"},
+                        .no_answer = {"no answer", "the site is down"},
+                        .not_secure = {"not secure", "a bad certificate"},
+                        .failed = {"failed", "the page did not load"},
+                        .retrying = "trying again",
+                        .reload_button = "重新加载"};
   texts.notification_default_action = "open";
   RuntimeFailureTexts& runtime = texts.runtime_failure;
   runtime.not_installed = {"no runtime", "install one"};

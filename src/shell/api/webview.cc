@@ -18,6 +18,8 @@ Result<void> WebView::eval(std::string_view script) const {
   return runtime_->on_window(label_, &BackendWindow::eval, script);
 }
 
+Result<void> WebView::reload() const { return runtime_->on_window(label_, &BackendWindow::reload); }
+
 Result<std::string> WebView::url() const {
   return runtime_->on_window(label_, &BackendWindow::url);
 }

@@ -128,6 +128,10 @@ void Host::page_tray_event(std::uint64_t tray, const TrayIconEvent& event) {
   raise_tray_event(state_, tray, event);
 }
 
+void Host::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
+  deliver_page_hotkey(state_, shortcut, state);
+}
+
 void Host::window_gone(std::string_view label) {
   std::vector<std::uint64_t> gone;
   for (const auto& [rid, window_label] : state_.resource_windows) {

@@ -7,6 +7,7 @@
 #include "shell/bridge/host_state.h"
 #include "shell/common/bridge_call.h"
 #include "shell/common/events.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::shell::bridge {
 
@@ -27,6 +28,8 @@ class Host {
   // What the player did with menus and tray icons that pages made (see EventSink).
   void page_menu_event(const PageMenuChoice& choice);
   void page_tray_event(std::uint64_t tray, const TrayIconEvent& event);
+  // A hotkey was pressed or released: the page that registered it hears of it.
+  void shortcut_event(const Shortcut& shortcut, ShortcutState state);
   // The window `label` has gone: its pages' resources go with it, tray icons off the screen.
   void window_gone(std::string_view label);
 

@@ -30,7 +30,7 @@ class HostServices {
   // Shown through the dialog service; whether the player chose the accepting button.
   virtual Result<bool> message_dialog(const MessageDialog& dialog) = 0;
   // Hotkeys of pages, registered with the backend beside the application's own; their presses
-  // reach the hotkey service's handler.
+  // reach the hotkey service's handler (and, through the bridge, the page).
   virtual Result<void> register_shortcut(const Shortcut& shortcut) = 0;
   virtual Result<void> unregister_shortcut(const Shortcut& shortcut) = 0;
   virtual bool shortcut_registered(const Shortcut& shortcut) const = 0;

@@ -18,6 +18,7 @@
 #include "shell/common/bridge_call.h"
 #include "shell/common/geometry.h"
 #include "shell/common/operation_types.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::shell::bridge {
 
@@ -69,6 +70,19 @@ struct PageTray {
 
 using Resource = std::variant<Image, MenuNode, PageTray>;
 
+// A hotkey a page registered. Its presses and releases go to the document that registered it,
+// while that document is its frame's current one; once it is not, the next page to register
+// the hotkey takes it over.
+struct PageHotkey {
+  Shortcut shortcut;
+  std::weak_ptr<FrameChannel> owner;
+
+  bool owner_shown() const {
+    const std::shared_ptr<FrameChannel> frame = owner.lock();
+    return frame && frame->current();
+  }
+};
+
 // Bounds on what pages can make the host keep.
 inline constexpr std::size_t kMaxListeners = 10000;
 inline constexpr std::size_t kMaxResources = 10000;
@@ -99,6 +113,14 @@ struct HostState {
   // read them as images.
   std::set<std::string> picked_files;
   std::map<std::uint64_t, std::string> resource_windows;  // the window each resource belongs to
+  std::vector<PageHotkey> page_hotkeys;
+
+  PageHotkey* page_hotkey(const Shortcut& shortcut) {
+    for (PageHotkey& hotkey : page_hotkeys) {
+      if (hotkey.shortcut == shortcut) return &hotkey;
+    }
+    return nullptr;
+  }
 
   // The resource `rid` of the window `window_label`; nullptr for an unknown id or one of
   // another window, which a page must neither use nor learn about.

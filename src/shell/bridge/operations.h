@@ -12,6 +12,7 @@
 #include "shell/common/events.h"
 #include "shell/common/json_args.h"
 #include "shell/common/result.h"
+#include "shell/common/shortcut.h"
 
 namespace velkaris::shell {
 class Backend;
@@ -101,6 +102,11 @@ void raise_tray_event(HostState& state, std::uint64_t tray, const TrayIconEvent&
 inline constexpr std::string_view kHostEventPrefix = "velkaris://";
 inline constexpr const char* kMenuEvent = "velkaris://menu";
 inline constexpr const char* kTrayEvent = "velkaris://tray";
+inline constexpr const char* kShortcutEvent = "velkaris://shortcut";
+
+// A press or release of a hotkey a page registered, raised as kShortcutEvent ({shortcut,
+// state: "Pressed" | "Released"}) in the document that registered it, while it is shown.
+void deliver_page_hotkey(HostState& state, const Shortcut& shortcut, ShortcutState pressed);
 
 // Reports what became of a page's notification to the listeners of the document that showed
 // it (ops/notification.cc).

@@ -30,6 +30,22 @@ struct RuntimeFailureTexts {
   std::string download_button;     // opens the runtime's download page
 };
 
+// What a page that could not be loaded says in its place: a heading and a line for each way a
+// load fails, a line on what the shell does meanwhile, and the button that loads it again.
+struct PageWords {
+  std::string title;
+  std::string text;
+};
+
+struct LoadFailureTexts {
+  PageWords no_connection;  // the computer has no network
+  PageWords no_answer;      // the site did not answer, or could not be found
+  PageWords not_secure;     // the site's certificate cannot be trusted: never retried
+  PageWords failed;         // any other failure
+  std::string retrying;     // under the text of a failure that is tried again by itself
+  std::string reload_button;
+};
+
 struct Texts {
   // The button that ends the program in the dialogs that end a start.
   std::string quit_button;
@@ -38,8 +54,8 @@ struct Texts {
   // The page shown in place of a page that keeps crashing, and its button that loads it again.
   std::string crash_page_message;
   std::string crash_page_reload_button;
-  // Linux: the page shown in place of a page that could not be loaded.
-  std::string load_failed_page_message;
+  // The page shown in place of a page that could not be loaded.
+  LoadFailureTexts load_failure;
   // Linux: the label of the click on a notification itself, for desktops that list it.
   std::string notification_default_action;
   RuntimeFailureTexts runtime_failure;

@@ -327,6 +327,8 @@ void Runtime::page_tray_event(std::uint64_t tray, const TrayIconEvent& event) {
 
 void Runtime::shortcut_event(const Shortcut& shortcut, ShortcutState state) {
   post([self = shared_from_this(), shortcut, state] {
+    // The page that registered it first: the application's handler may hold the loop.
+    self->bridge_host_.shortcut_event(shortcut, state);
     std::optional<ShortcutListener> listener;
     {
       std::lock_guard lock(self->state_mutex_);

@@ -73,7 +73,7 @@ class Runtime final : public EventSink,
   std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
 
   // Hotkeys registered with the backend, by the hotkey service or by pages. Their presses all
-  // go to the one handler of the hotkey service.
+  // go to the one handler of the hotkey service, and those of a page's to that page as well.
   Result<void> register_shortcut(const Shortcut& shortcut) override;
   Result<void> unregister_shortcut(const Shortcut& shortcut) override;
   bool shortcut_registered(const Shortcut& shortcut) const override;

@@ -9,6 +9,9 @@
 //  [x] window events: close requests, focus, move, resize
 //  [ ] window events: file drops (nothing asks for them)
 //  [x] web view: persistent profile, page scripts in every frame, loads, mute, Ctrl+R, crash reload
+//  [x] failed loads: the client's page says why, retried 2, 4 … 60 s and on a network, never a cert
+//  [x] hung pages: a reload ends the engine process and loads anew; web processes end with us
+//  [x] new windows: never an engine window; to the browser by the page policy (by the referrer)
 //  [x] host bridge: a web extension per web process; each document its own socket and address
 //  [x] web-process sandbox: WebKit's (bubblewrap, seccomp, D-Bus proxy); off with a line if absent
 //  [x] render path: from the session's GL before the first view; a safer one on buffer failures
@@ -125,8 +128,15 @@ class GtkBackend final : public Backend {
   }
 
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowSetup& setup) override {
-    return create_game_window(setup, *sink_);
+    PageViewHost host{
+        .open_in_browser =
+            [this](std::string_view address) { return open_with_default_handler(address); },
+        .views = &views_,
+    };
+    return create_game_window(setup, *sink_, std::move(host));
   }
+
+  void before_exit() override { views_.end_web_processes(); }
 
   BackendTray& tray() override { return *tray_; }
   BackendHotkeys& hotkeys() override { return *hotkeys_; }
@@ -173,6 +183,7 @@ class GtkBackend final : public Backend {
 
  private:
   EventSink* sink_ = nullptr;
+  PageViewList views_;  // outlives the windows, which the runtime destroys first
   std::unique_ptr<SingleInstance> instance_;
   std::string app_name_;  // names the application's notifications
   MainLoop loop_;

@@ -44,7 +44,7 @@ class GameWindow final : public BackendWindow {
  public:
   // Creates the window hidden, at its configured logical size, and its web view; the page
   // starts loading with start_loading().
-  GameWindow(const WindowSetup& setup, EventSink& sink)
+  GameWindow(const WindowSetup& setup, EventSink& sink, PageViewHost host)
       : label_(setup.config->label), sink_(sink), config_(*setup.config) {
     state_.resizable = config_.resizable;
     state_.maximizable = config_.maximizable;
@@ -79,7 +79,7 @@ class GameWindow final : public BackendWindow {
       }
     }
 
-    page_ = std::make_unique<PageView>(setup, label_, sink_);
+    page_ = std::make_unique<PageView>(setup, label_, sink_, std::move(host));
     // A fixed-size window takes the size of its content, so the content asks for the
     // configured size until the window becomes resizable.
     if (!state_.resizable) {
@@ -338,6 +338,12 @@ class GameWindow final : public BackendWindow {
     return page_->eval(script);
   }
 
+  Result<void> reload() override {
+    const FlushOnReturn flush;
+    page_->reload();
+    return success();
+  }
+
   Result<std::string> url() override {
     const FlushOnReturn flush;
     return page_->url();
@@ -388,7 +394,8 @@ class GameWindow final : public BackendWindow {
 
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<GameWindow*>(data);
-    // Ctrl+R reloads the page while the window has the focus, as the web view does elsewhere.
+    // Ctrl+R reloads the page while the window has the focus, as the web view does elsewhere
+    // (and, as the tray's refresh does, loads the page that failed or hung anew).
     if ((event->state & kModifierMask) == GDK_CONTROL_MASK &&
         gdk_keyval_to_lower(event->keyval) == GDK_KEY_r) {
       self->page_->reload();
@@ -472,10 +479,10 @@ class GameWindow final : public BackendWindow {
 
 }  // namespace
 
-Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& setup,
-                                                          EventSink& sink) {
+Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& setup, EventSink& sink,
+                                                          PageViewHost host) {
   if (setup.config == nullptr) return make_error("no window configuration");
-  auto window = std::make_unique<GameWindow>(setup, sink);
+  auto window = std::make_unique<GameWindow>(setup, sink, std::move(host));
   if (setup.config->visible) (void)window->show();
   window->start_loading();
   return std::unique_ptr<BackendWindow>(std::move(window));

@@ -8,14 +8,15 @@
 #include <utility>
 
 #include "shell/backend/backend.h"
+#include "shell/backend/gtk/webview.h"
 
 namespace velkaris::shell::gtk {
 
 // Creates the window and its web view: hidden at its configured logical size, shown at once
 // when the configuration says so, and its page loading. Destroying it destroys both without a
 // word to `sink`.
-Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& setup,
-                                                          EventSink& sink);
+Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& setup, EventSink& sink,
+                                                          PageViewHost host);
 
 // What the game window keeps itself because GTK cannot tell it, or not yet.
 struct WindowState {

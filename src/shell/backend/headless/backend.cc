@@ -6,7 +6,7 @@
 //   shortcut.unregister, notification.show, notification.close, path.base_directory,
 //   image.decode, tray.add_page_icon, tray.update_page_icon, tray.page_icon_rect;
 // and each window operation under its own name (window.show, window.unminimize,
-// window.popup_menu, webview.eval, webview.bounds, ...; see window.cc).
+// window.popup_menu, webview.eval, webview.reload, webview.bounds, ...; see window.cc).
 // app.quit, window.destroy, task.spawn, sleep and stderr.write cannot fail; they are logged for
 // order checks.
 //

@@ -51,12 +51,12 @@ void enter_full_screen(const shell::App& app) {
   }
 }
 
-// The shell loads the page's address itself where a reload run inside the page could not help:
-// on the page it shows in place of one that did not load, and on a page that has hung.
+// The page reloads itself through the script; where it could not (the shell's page for a load
+// that failed, a page that has hung), the shell loads its address anew.
 void refresh(const shell::App& app) {
   const auto window = app.window(kGameWindowLabel);
   if (!window) shell::fatal(fault::kRefreshNoGameWindow);
-  if (const auto r = window->webview().reload(); !r) {
+  if (const auto r = window->webview().reload(kReloadScript); !r) {
     shell::fatal(fault::kReloadScriptFailed, r.error().message);
   }
 }

@@ -25,6 +25,8 @@ inline constexpr TrayItem kRefreshItem{"refresh", "刷新"};
 inline constexpr TrayItem kHelpItem{"help", "使用帮助"};
 inline constexpr TrayItem kQuitItem{"quit", "退出"};
 
+inline constexpr std::string_view kReloadScript = "window.location.reload();";
+
 // Taken out of the start URL to leave the official site's address.
 inline constexpr std::string_view kLoginPagePath = "client/login.php";
 

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Tray58",
                   [](T& t) {
                     t.start();
-                    t.platform.fail("webview.reload");
+                    t.platform.fail("webview.eval");
                     t.choose("refresh");
                   },
                   "fatal error at tray line 58: "},

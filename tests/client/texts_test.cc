@@ -15,6 +15,7 @@ TEST(TextsTest, HaveTheirExactByteLengths) {
   EXPECT_EQ(kHelpText.size(), 94u);
   EXPECT_EQ(kCloseDialogText.size(), 28u);
   EXPECT_EQ(kClientMarker.size(), 11u);
+  EXPECT_EQ(kReloadScript.size(), 25u);
   EXPECT_EQ(kLoginPagePath.size(), 16u);
   for (const TrayItem& item :
        {kOfficialWebsiteItem, kContactUsItem, kFullScreenItem, kMuteItem, kHelpItem}) {

@@ -83,9 +83,10 @@ class WebView {
 
   // Hands the script to the page; does not wait for it to run.
   Result<void> eval(std::string_view script) const;
-  // Loads the page again: always the page's address, also when the platform shows its own page
-  // in place of one that could not be loaded, or the page has stopped answering.
-  Result<void> reload() const;
+  // Reloads the page by handing it `reload_script` (as eval() does), except where the page
+  // could not run it: in place of a page that could not be loaded the shell shows its own page,
+  // and a page can have stopped answering; then the page's address is loaded anew.
+  Result<void> reload(std::string_view reload_script) const;
   Result<std::string> url() const;
   // Runs `function` on the event-loop thread with the engine's own web view objects.
   Result<void> with_native(const std::function<void(NativeWebView&)>& function) const;

@@ -18,7 +18,9 @@ Result<void> WebView::eval(std::string_view script) const {
   return runtime_->on_window(label_, &BackendWindow::eval, script);
 }
 
-Result<void> WebView::reload() const { return runtime_->on_window(label_, &BackendWindow::reload); }
+Result<void> WebView::reload(std::string_view reload_script) const {
+  return runtime_->on_window(label_, &BackendWindow::reload, reload_script);
+}
 
 Result<std::string> WebView::url() const {
   return runtime_->on_window(label_, &BackendWindow::url);

@@ -201,11 +201,12 @@ class BackendWindow {
 
   // The web view.
   virtual Result<void> eval(std::string_view script) = 0;  // fire and forget
-  // Loads the page again. Where the view shows the backend's own page in place of one that
-  // could not be loaded, or its page has stopped answering, that page's address is loaded anew
-  // (the hung engine process ended first) instead of a reload that could never reach it. A
-  // backend that tells neither keeps the default: the page's own reload, run in the page.
-  virtual Result<void> reload() { return eval("window.location.reload();"); }
+  // The application's reload: `script` runs in the page, which reloads itself. Where the view
+  // shows the backend's own page in place of one that could not be loaded, or its page has
+  // stopped answering, that page's address is loaded anew instead (the hung engine process
+  // ended first), since no script could help there. A backend that tells neither keeps the
+  // default, the script alone.
+  virtual Result<void> reload(std::string_view script) { return eval(script); }
   virtual Result<std::string> url() = 0;
   virtual Result<void> with_native(const std::function<void(NativeWebView&)>& function) = 0;
 

@@ -176,24 +176,29 @@ PageView::~PageView() {
 
 void PageView::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
 
-void PageView::reload() {
+Result<void> PageView::reload(std::optional<std::string_view> script) {
   if (stand_in_shown_ != StandIn::kNone || stand_in_loading_ != StandIn::kNone) {
     load_stood_for();
-    return;
+    return success();
   }
   if (!webkit_web_view_get_is_web_process_responsive(view_)) {
     restart_hung_page();
-    return;
+    return success();
   }
   // A page stuck in a script may not be known as hung yet: it must answer a script (or be
   // replaced by the new document) in time, or its process is ended.
   reload_asked_ = true;
-  webkit_web_view_reload(view_);
+  if (script) {
+    VELKARIS_TRY(eval(*script));
+  } else {
+    webkit_web_view_reload(view_);
+  }
   cancel_answer_wait();
   probe_ = g_cancellable_new();
   webkit_web_view_evaluate_javascript(view_, "0", -1, nullptr, nullptr, probe_, on_probe_answered,
                                       this);
   answer_wait_source_ = g_timeout_add_seconds(kAnswerWaitSeconds, on_answer_overdue, this);
+  return success();
 }
 
 void PageView::end_web_process() {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,10 @@ class PageView {
   WebKitWebView* view() const { return view_; }
 
   void load(const std::string& url);
-  // The player's reload (Ctrl+R, the tray's refresh): the address a stand-in page stands for,
-  // and a hung page in a new engine process.
-  void reload();
+  // The player's reload: the application's `script` run in the page (the tray's refresh), or the
+  // engine's reload (Ctrl+R, no script). In their place, the address a stand-in page stands
+  // for, and a hung page in a new engine process.
+  Result<void> reload(std::optional<std::string_view> script);
   Result<void> eval(std::string_view script);
   Result<std::string> url() const;
   Result<void> with_native(const std::function<void(NativeWebView&)>& function);

@@ -338,10 +338,9 @@ class GameWindow final : public BackendWindow {
     return page_->eval(script);
   }
 
-  Result<void> reload() override {
+  Result<void> reload(std::string_view script) override {
     const FlushOnReturn flush;
-    page_->reload();
-    return success();
+    return page_->reload(script);
   }
 
   Result<std::string> url() override {
@@ -398,7 +397,7 @@ class GameWindow final : public BackendWindow {
     // (and, as the tray's refresh does, loads the page that failed or hung anew).
     if ((event->state & kModifierMask) == GDK_CONTROL_MASK &&
         gdk_keyval_to_lower(event->keyval) == GDK_KEY_r) {
-      self->page_->reload();
+      (void)self->page_->reload(std::nullopt);
       return TRUE;
     }
     return FALSE;

@@ -39,7 +39,6 @@ struct WindowState {
   // Web view.
   std::string url;
   std::vector<std::string> evaluated_scripts;
-  int reloads = 0;  // asked for through WebView::reload()
   bool muted = false;
   std::vector<std::string> init_scripts;
   std::optional<std::string> profile_dir;

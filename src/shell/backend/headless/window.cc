@@ -188,10 +188,6 @@ class HeadlessWindow final : public BackendWindow {
                            [&](WindowState& w) { w.evaluated_scripts.emplace_back(script); });
   }
 
-  Result<void> reload() override {
-    return on_window<void>("webview.reload", "", [](WindowState& w) { ++w.reloads; });
-  }
-
   Result<std::string> url() override {
     return on_window<std::string>("webview.url", "", [](WindowState& w) { return w.url; });
   }

@@ -106,10 +106,11 @@
 #include "shell/backend/win32/loop.h"
 #include "shell/backend/win32/monitors.h"
 #include "shell/backend/win32/page.h"
+#include "shell/backend/win32/page_bridge.h"
 #include "shell/backend/win32/single_instance.h"
 #include "shell/backend/win32/stand_in_page.h"
 #include "shell/backend/win32/tray.h"
-#include "shell/backend/win32/webview_page.h"
+#include "shell/backend/win32/webview.h"
 #include "shell/backend/win32/window.h"
 #include "shell/support/task_pool.h"
 #include "shell/support/windows_text.h"
@@ -204,7 +205,9 @@ class Win32Backend final : public Backend {
     // without registering it for the whole environment up front.
     return bridge::kHttpLocalOrigin;
   }
-  std::string bridge_transport_script() const override { return webview_bridge_transport(); }
+  std::string bridge_transport_script() const override {
+    return webview::bridge_transport_script();
+  }
 
   Result<std::vector<Monitor>> available_monitors() override { return all_monitors(); }
 

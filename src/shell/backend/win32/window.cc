@@ -13,7 +13,7 @@
 #include "shell/backend/win32/icon.h"
 #include "shell/backend/win32/monitors.h"
 #include "shell/backend/win32/page_menu.h"
-#include "shell/backend/win32/webview_page.h"
+#include "shell/backend/win32/webview.h"
 #include "shell/support/windows_text.h"
 
 namespace velkaris::shell::win32 {

@@ -206,10 +206,12 @@ struct Object {
   // Not virtual: the vtable must hold the interface's methods only.
   bool answers(REFIID iid) const {
     return IsEqualGUID(iid, IID_IUnknown) || (also != nullptr && IsEqualGUID(iid, *also)) ||
-           (newer != nullptr && IsEqualGUID(iid, *newer));
+           (newer != nullptr && IsEqualGUID(iid, *newer)) ||
+           (newest != nullptr && IsEqualGUID(iid, *newest));
   }
-  const GUID* also = nullptr;   // the one further interface the object answers to
-  const GUID* newer = nullptr;  // a later version of it, whose vtable extends the same one
+  const GUID* also = nullptr;    // the one further interface the object answers to
+  const GUID* newer = nullptr;   // a later version of it, whose vtable extends the same one
+  const GUID* newest = nullptr;  // and a version later still
   std::atomic<ULONG> refs{1};
 };
 
@@ -360,6 +362,69 @@ struct PermissionArgs : Object {
   bool saves = true;
 };
 
+// {34ACB11C-FC37-4418-9132-F9C21D1EAFB9}, its second version {BBC7BAED-74C6-4C92-B63A-
+// 7F5AEAE03DE3} and third {842BED3C-6AD6-4DD9-B938-28C96667AD66}, which names the frame that
+// asked; the handler {D4C185FE-C81C-4989-97AF-2D3FA7AB5651}.
+const GUID kIidNewWindowArgs{
+    0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
+const GUID kIidNewWindowArgs2{
+    0xbbc7baed, 0x74c6, 0x4c92, {0xb6, 0x3a, 0x7f, 0x5a, 0xea, 0xe0, 0x3d, 0xe3}};
+const GUID kIidNewWindowArgs3{
+    0x842bed3c, 0x6ad6, 0x4dd9, {0xb9, 0x38, 0x28, 0xc9, 0x66, 0x67, 0xad, 0x66}};
+const GUID kNewWindowRequested{
+    0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+
+// The frame a request came from (ICoreWebView2FrameInfo).
+struct FrameInfo : Object {
+  explicit FrameInfo(std::wstring source) : source(std::move(source)) {}
+  UNEXPECTED(get_Name)
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) {
+    *out = copy(source);
+    return S_OK;
+  }
+  std::wstring source;
+};
+
+// A frame at `frame` asks for a window at `uri` (window.open, a link with target="_blank"),
+// with or without the player's click behind it. The engine would open a window of its own
+// unless the client says it has handled the request.
+struct NewWindowArgs : Object {
+  NewWindowArgs(std::wstring uri, std::wstring frame, bool user_initiated)
+      : uri(std::move(uri)), frame(std::move(frame)), user_initiated(user_initiated) {
+    also = &kIidNewWindowArgs;
+    newer = &kIidNewWindowArgs2;
+    newest = &kIidNewWindowArgs3;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {
+    *out = copy(uri);
+    return S_OK;
+  }
+  UNEXPECTED(put_NewWindow)
+  UNEXPECTED(get_NewWindow)
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) {
+    handled = value != FALSE;
+    return S_OK;
+  }
+  UNEXPECTED(get_Handled)
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) {
+    *out = user_initiated ? TRUE : FALSE;
+    return S_OK;
+  }
+  UNEXPECTED(GetDeferral)
+  UNEXPECTED(get_WindowFeatures)
+  // The second version.
+  UNEXPECTED(get_Name)
+  // The third.
+  virtual HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(FrameInfo** out) {
+    *out = new FrameInfo(frame);
+    return S_OK;
+  }
+  std::wstring uri;
+  std::wstring frame;
+  bool user_initiated;
+  bool handled = false;
+};
+
 struct Settings : Object {
   UNEXPECTED(get_IsScriptEnabled)
   UNEXPECTED(put_IsScriptEnabled)
@@ -407,7 +472,8 @@ struct WebView : Object {
   // renderer keeps crashing; =hang a first page whose renderer stops answering for a while;
   // =menus a first page that pops up a menu of its own and makes a tray icon of its own;
   // =fullscreen a first page an element of which goes full screen for a while; =permissions a
-  // first page and frames that ask for permissions.
+  // first page and frames that ask for permissions; =new-windows a first page and frames that
+  // ask for windows of their own.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -532,7 +598,9 @@ struct WebView : Object {
   UNEXPECTED(GoForward)
   UNEXPECTED(GetDevToolsProtocolEventReceiver)
   UNEXPECTED(Stop)
-  UNEXPECTED(add_NewWindowRequested)
+  virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(Handler* h, INT64* token) {
+    return add(new_windows, h, token, kNewWindowRequested, L"NewWindowRequested");
+  }
   UNEXPECTED(remove_NewWindowRequested)
   UNEXPECTED(add_DocumentTitleChanged)
   UNEXPECTED(remove_DocumentTitleChanged)
@@ -711,7 +779,8 @@ struct WebView : Object {
       commit(id);
       complete(id);
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
-          scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions") {
+          scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions" ||
+          scenario == L"new-windows") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -771,8 +840,29 @@ struct WebView : Object {
         std::to_wstring(args.state) + (args.saves ? L", saved" : L", not saved"));
   }
 
+  // A frame at `frame` asks for a window at `uri`; logged with whether the client handled it
+  // (else the engine would open a window of its own) once its handler has returned.
+  void ask_for_window(const std::wstring& uri, const std::wstring& frame, bool user_initiated) {
+    NewWindowArgs args(uri, frame, user_initiated);
+    raise(new_windows, &args);
+    log(L"NewWindowRequested " + uri + L" from " + frame + (user_initiated ? L" (click)" : L"") +
+        L": " + (args.handled ? L"handled" : L"not handled"));
+  }
+
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
+    if (name == L"new-windows") {
+      // The game site's login page, and frames in it, ask for windows: a link of the site's
+      // own clicked, a pop-up opened by itself, a click in another origin's frame, an address
+      // that is no web page, the local origin, and a click in a local frame.
+      ask_for_window(L"https://play.velkaris.com/vlks/news.php", source, true);
+      ask_for_window(L"https://popup.example/offer", source, false);
+      ask_for_window(L"https://forum.example/thread", L"https://ads.example/banner.html", true);
+      ask_for_window(L"file:///C:/windows/system32/calc.exe", source, true);
+      ask_for_window(L"http://velkaris.localhost/index.html", source, true);
+      ask_for_window(L"https://help.example/guide", L"http://velkaris.localhost/index.html", true);
+      return;
+    }
     if (name == L"permissions") {
       // The first page (the game site's login page) asks for every kind the runtime knows, and
       // one it does not (99); then a frame of another origin and a frame of the local origin
@@ -930,7 +1020,7 @@ struct WebView : Object {
   std::vector<std::pair<UINT64, std::wstring>> pending;
   std::vector<std::wstring> in_flight;
   std::vector<Handler*> starting, content, completed, failed, messages, resources, fullscreen,
-      permissions;
+      permissions, new_windows;
 };
 
 HRESULT STDMETHODCALLTYPE Request::get_Uri(LPWSTR* out) {

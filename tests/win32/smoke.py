@@ -1055,6 +1055,29 @@ def quoting():
     assert code == 0, text
 
 
+# The stand-in runtime's freer cases: a page's new windows, the bridge's documents and what the
+# runtime drops.
+
+
+@test("on a stand-in WebView2 runtime: no page opens a window of the engine's own; a click on an "
+      "http(s) link in the game's site or a local page opens the player's browser, anything "
+      "else is refused")
+def webview_new_windows():
+    calls = lambda: stand_in_log(program)
+    opened = [f"{ORIGIN}/vlks/news.php", "https://help.example/guide"]
+    refused = ["https://popup.example/offer", "https://forum.example/thread",
+               "file:///C:/windows/system32/calc.exe", "http://velkaris.localhost/index.html"]
+    with stand_in_client("new-windows") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NewWindowRequested https://help.example/guide" in calls()), \
+            calls()
+        asked = [line for line in calls().splitlines() if line.startswith("NewWindowRequested ")]
+        assert len(asked) == 6 and all(line.endswith(": handled") for line in asked), asked
+        assert wait_for(lambda: all(address in recorded() for address in opened)), recorded()
+        time.sleep(1)  # what else the client would still hand to the browser
+        assert not [address for address in refused if address in recorded()], recorded()
+
+
 def make_prefix():
     """Creates the Wine prefix if need be; once more if the first one came out unusable."""
     prefix = env["WINEPREFIX"]
@@ -1087,7 +1110,8 @@ def main():
              webview_page_menus,
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
-             runtime_too_old, engine_failures, engine_never_starts)
+             runtime_too_old, engine_failures, engine_never_starts,
+             webview_new_windows)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/backend/win32/com.h"
+#include "shell/backend/win32/launch.h"
 #include "shell/backend/win32/native_win32.h"
 #include "shell/backend/win32/page_bridge.h"
 #include "shell/backend/win32/profile.h"
@@ -94,6 +95,40 @@ void answer_permission(State& state, ICoreWebView2PermissionRequestedEventArgs* 
   }
   args->put_State(granted ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
                           : COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+// A page asks for a window of its own (window.open, a link with target="_blank"). The engine never
+// opens one: it would stand outside the game's window, its hotkeys and the tray. What the page
+// policy lets through goes to the player's browser, the way the tray's official site does;
+// everything else is refused. Decided inside the event; the browser is started later().
+void answer_new_window(State& state, ICoreWebView2NewWindowRequestedEventArgs* args) {
+  args->put_Handled(TRUE);
+  LPWSTR raw_uri = nullptr;
+  std::string target;
+  if (SUCCEEDED(args->get_Uri(&raw_uri))) target = narrow(take_string(raw_uri));
+  BOOL user_initiated = FALSE;
+  if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+  // The frame that asked. An engine that cannot name it (before
+  // ICoreWebView2NewWindowRequestedEventArgs3) names no requester, which the policy refuses:
+  // a frame of another origin must not open the player's browser by passing for the page.
+  std::string requesting_url;
+  if (auto named = Ref<ICoreWebView2NewWindowRequestedEventArgs3>::query(args)) {
+    Ref<ICoreWebView2FrameInfo> frame;
+    LPWSTR source = nullptr;
+    if (SUCCEEDED(named->get_OriginalSourceFrameInfo(frame.out())) && frame &&
+        SUCCEEDED(frame->get_Source(&source))) {
+      requesting_url = narrow(take_string(source));
+    }
+  }
+  const std::string page = source_of(state);
+  const NewWindowRequest request{target, requesting_url, page, user_initiated != FALSE};
+  if (!state.page_permissions->opens_in_browser(request, bridge::kHttpLocalOrigin)) return;
+  later(state, [target](State&) {
+    if (auto opened = open_in_browser(target); !opened) {
+      write_standard_error(program_message("cannot open " + target +
+                                           " in the browser: " + opened.error().message + "\n"));
+    }
+  });
 }
 
 // What happened to a renderer, for the line on standard error.
@@ -252,6 +287,9 @@ void attach_events(State& state) {
            ICoreWebView2WebResourceRequestedEventArgs>(
       state, &ICoreWebView2::add_WebResourceRequested,
       [](State& s, ICoreWebView2WebResourceRequestedEventArgs* args) { serve_local(s, args); });
+  on_event<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
+      state, &ICoreWebView2::add_NewWindowRequested,
+      [](State& s, ICoreWebView2NewWindowRequestedEventArgs* args) { answer_new_window(s, args); });
   on_event<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
       state, &ICoreWebView2::add_PermissionRequested,
       [](State& s, ICoreWebView2PermissionRequestedEventArgs* args) {

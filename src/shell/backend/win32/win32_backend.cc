@@ -52,6 +52,12 @@
 //      policy, for the frame the engine names inside the view's top-level document; every kind
 //      of the SDK mapped, newer ones denied; the answer is not kept in the profile. Full screen
 //      and pointer lock are no permissions in WebView2
+//  [x] new windows: NewWindowRequested always handled, so the engine never opens a window of
+//      its own; a request the page policy lets through (a click on an http(s) address in a
+//      site or local frame of a site or local page, the frame named by
+//      ICoreWebView2NewWindowRequestedEventArgs3) opens in the player's browser, the way the
+//      tray's addresses do; anything else is refused. An engine that names no frame opens
+//      nothing
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
 //      the keyboard (Enter or Space as a left click, the menu key or Shift+F10 for the menu);

@@ -1078,6 +1078,39 @@ def webview_new_windows():
         assert not [address for address in refused if address in recorded()], recorded()
 
 
+@test("on a stand-in WebView2 runtime whose page messages come after the next document's "
+      "ContentLoading: a call of the document gone never runs under the next one at the same "
+      "address, whose own call is answered")
+def webview_late_calls():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("late-calls", ["late-messages"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: any(reply.get("id") == 62 for _, reply in delivered(calls())),
+                        20), calls()
+        assert "late WebMessageReceived returned {\"id\":61" in calls(), calls()
+        time.sleep(1)  # anything else the client would still do
+        replies = [(document, reply) for document, reply in delivered(calls()) if "id" in reply]
+        assert replies == [(login_page, {"id": 62, "ok": True, "value": "Velkaris"})], replies
+        assert "OpenDevToolsWindow" not in calls(), calls()
+
+
+@test("on a stand-in WebView2 runtime that drops what is posted while a navigation is pending: "
+      "an answer dropped while the page's own download was starting reaches the page once it "
+      "has")
+def webview_dropped_answers():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("drops", ["drops-posts"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: any(reply.get("id") == 70 for _, reply in delivered(calls())),
+                        20), calls()
+        text = calls()
+        assert "PostWebMessageAsString dropped, a navigation is pending: " in text, text
+        replies = [(document, reply) for document, reply in delivered(text) if "id" in reply]
+        assert replies == [(login_page, {"id": 70, "ok": True, "value": "Velkaris"})], replies
+
+
 def make_prefix():
     """Creates the Wine prefix if need be; once more if the first one came out unusable."""
     prefix = env["WINEPREFIX"]
@@ -1111,7 +1144,7 @@ def main():
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
              runtime_too_old, engine_failures, engine_never_starts,
-             webview_new_windows)
+             webview_new_windows, webview_late_calls, webview_dropped_answers)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

@@ -231,7 +231,7 @@ void attach_events(State& state) {
         args->get_NavigationId(&id);
         navigation_committed(s, id);
         const std::string url = source_of(s);
-        replace_document(s, document_key_of(url));
+        document_began(s);
         s.hang_watch.reset();
         s.hang_told = false;
         s.crash_page_shown = std::exchange(s.crash_page_loading, false);

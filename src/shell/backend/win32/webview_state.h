@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/backend/backend.h"
@@ -19,6 +21,7 @@
 #include "shell/backend/win32/loop.h"
 #include "shell/backend/win32/missing_runtime.h"
 #include "shell/backend/win32/webview2_loader.h"
+#include "shell/common/bridge_call.h"
 #include "shell/policy/page_permissions.h"
 #include "shell/support/crash_recovery.h"
 
@@ -51,19 +54,32 @@ struct State {
   Ref<ICoreWebView2> view;
   std::string pending_url;
 
-  // The document the view shows. `document` counts the documents shown (a new one at each
-  // ContentLoading, and when a renderer or the whole engine is lost); `document_key` tells its
-  // messages from late ones of earlier documents (see document_key_of()); `channel` is its end of
-  // the bridge, kept while it is shown so that its event listeners last as long as it does.
+  // The document the view shows, as the bridge knows it. `document` counts the documents shown
+  // (a new one at each ContentLoading, and when a renderer or the whole engine is lost). Each
+  // document's page script makes a token of its own that its every message carries, and keeps
+  // to the messages that carry it (see bridge_transport_script()); which token is the shown
+  // document's the host learns from the answer to `query`, a nonce of the document's own posted
+  // to the view after the document began, which no document gone before can have received:
+  // `token` once it has. `channel` is the document's end of the bridge, kept while it is shown
+  // so that its event listeners last as long as it does.
   std::uint64_t document = 0;
-  std::string document_key;
+  std::string query;
+  std::string token;
   std::shared_ptr<TopFrame> channel;
+  // Calls whose document is not known yet (their token is not the shown document's): run once
+  // their token turns out to be the shown document's, dropped once another one does.
+  std::vector<std::pair<std::string, bridge::BridgeCall>> waiting;
+  std::size_t waiting_bytes = 0;
+  // What was posted to the document holding `sent_token`, by sequence number, until the document
+  // tells it has it: posted again once the view has no navigation pending, as the engine drops
+  // what is posted while one is (see page_bridge.cc).
+  std::string sent_token;
+  std::uint64_t next_sequence = 1;
+  std::deque<std::pair<std::uint64_t, std::string>> sent;
+  std::size_t sent_bytes = 0;
   // Top-level navigations started and not yet ended (by a new document or by completing), in
-  // the order they started. While any is pending, the renderer may already have committed the
-  // next document, so what is sent for the current one waits in `held`.
+  // the order they started.
   std::vector<std::uint64_t> navigations;
-  std::vector<std::string> held;
-  std::size_t held_bytes = 0;
   // Set while the first creation is awaited: a failure then, or why the engine cannot start
   // at all (which ends the program with a dialog for the player).
   std::string failure;

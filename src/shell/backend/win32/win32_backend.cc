@@ -43,7 +43,10 @@
 //      on standard error. At the end the engine is closed and given 5 s to release the profile.
 //      The smoke-test program has a stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
-//      only: frames cannot call the bridge
+//      only: frames cannot call the bridge. Each call tied to its document by a token the page
+//      script makes at the document's creation, learnt for the shown document through a query
+//      only it can answer, never by address; what is posted to a document kept until it has it
+//      and posted again once no navigation is pending (the engine drops it meanwhile)
 //  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
 //      to turn on
 //  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered

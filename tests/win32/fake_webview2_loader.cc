@@ -498,7 +498,8 @@ struct WebView : Object {
   // first page and frames that ask for permissions; =new-windows a first page and frames that
   // ask for windows of their own; =late-calls a first page whose call comes late, after the
   // next document's ContentLoading (with freedom "late-messages"); =drops a first page that
-  // starts a download itself (whose answers the runtime drops with freedom "drops-posts").
+  // starts a download itself (whose answers the runtime drops with freedom "drops-posts");
+  // =keepalive a first page that calls every second, for as long as it is shown.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -857,6 +858,9 @@ struct WebView : Object {
       }
     }
     log(L"PostWebMessageAsString [" + source + L"] " + message);
+    if (scenario == L"keepalive" && message.starts_with(L"{\"id\":1")) {
+      log(L"keep-alive answered at " + std::to_wstring(GetTickCount64()) + L" ms");
+    }
     if (message.find(L"\"id\":11,") != std::wstring::npos) {
       // Once the login page has its last answer, its renderer process exits (process-failed
       // kind 1); then the player logs in, and the site takes the window to a game page.
@@ -880,7 +884,8 @@ struct WebView : Object {
       complete(id);
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
           scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions" ||
-          scenario == L"new-windows" || scenario == L"late-calls" || scenario == L"drops") {
+          scenario == L"new-windows" || scenario == L"late-calls" || scenario == L"drops" ||
+          scenario == L"keepalive") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -963,8 +968,21 @@ struct WebView : Object {
     });
   }
 
+  // The page's keep-alive: a call every second, from a chain of timers as a game's would be
+  // (the engine's own throttling of timers is not played: see bench/hidden_timers); each answer
+  // is logged with the time it reached the page.
+  void keep_alive() {
+    send(shown, L"{\"id\":" + std::to_wstring(++keepalives) + L",\"cmd\":\"window|title\"}");
+    after(1000, [this] { keep_alive(); });
+  }
+  int keepalives = 1000;
+
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
+    if (name == L"keepalive") {
+      keep_alive();
+      return;
+    }
     if (name == L"late-calls") {
       // Once the client has settled, the game site's login page loads itself again; while that
       // navigation is pending it makes a call (to the developer tools), which reaches

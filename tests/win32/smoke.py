@@ -1111,6 +1111,24 @@ def webview_dropped_answers():
         assert replies == [(login_page, {"id": 70, "ok": True, "value": "Velkaris"})], replies
 
 
+@test("on a stand-in WebView2 runtime: minimised or hidden, the page stays visible to the engine "
+      "(which would throttle its timers) and its keep-alive calls go on being answered")
+def webview_hidden_keeps_running():
+    calls = lambda: stand_in_log(program)
+    answered = lambda: calls().count("keep-alive answered at ")
+    probe = os.path.join(build, "stub/window_probe.exe")
+    with stand_in_client("keepalive") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: answered() >= 2, 20), calls()
+        for away, back, seen in (("minimize", "restore", "iconic=1"), ("hide", "show", "visible=0")):
+            state = output("wine", probe, away)[1]
+            assert seen in state, state
+            before = answered()
+            assert wait_for(lambda: answered() >= before + 2, 20), calls()
+            output("wine", probe, back)
+        assert "put_IsVisible 0" not in calls(), calls()
+
+
 def make_prefix():
     """Creates the Wine prefix if need be; once more if the first one came out unusable."""
     prefix = env["WINEPREFIX"]
@@ -1144,7 +1162,8 @@ def main():
              webview_renderer_crashes, webview_renderer_hang, runtime_machine_wide, runtime_per_user,
              runtime_from_environment, runtime_from_policy, engine_entry_as_microsoft_loader,
              runtime_too_old, engine_failures, engine_never_starts,
-             webview_new_windows, webview_late_calls, webview_dropped_answers)
+             webview_new_windows, webview_late_calls, webview_dropped_answers,
+             webview_hidden_keeps_running)
     # Cases named after BUILD_DIR run alone (window_appears to tray_quit share one program, in
     # order).
     chosen = sys.argv[2:]

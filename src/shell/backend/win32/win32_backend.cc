@@ -33,12 +33,15 @@
 //      starts; page scripts at document creation, the first page loaded once they are in
 //      place; ContentLoading / NavigationCompleted as started / finished; ExecuteScript; mute
 //      through ICoreWebView2_8::put_IsMuted; an element's full screen takes the window with it;
-//      minimised, the page keeps its size. Every engine handler returns before the application
-//      acts on the event (posted to the loop: WebView2 allows no nested loop or modal UI inside
-//      them). A crashed renderer is reloaded, until the third time in a minute: then a message
-//      page (NavigateToString) leads back to the page's address; an unresponsive renderer is
-//      reloaded only after 15 s of repeated reports; a lost browser process is rebuilt on the
-//      runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
+//      minimised, the page keeps its size, and minimised or hidden it stays visible to the
+//      engine (IsVisible), whose throttling of a hidden page's timers would stop the game's
+//      keep-alive (bench/hidden_timers: the client's side measured under Wine; that the real
+//      runtime keeps such a page's timers at 1 Hz needs a real PC). Every engine handler returns
+//      before the application acts on the event (posted to the loop: WebView2 allows no nested loop
+//      or modal UI inside them). A crashed renderer is reloaded, until the third time in a minute:
+//      then a message page (NavigateToString) leads back to the page's address; an unresponsive
+//      renderer is reloaded only after 15 s of repeated reports; a lost browser process is rebuilt
+//      on the runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
 //      three times, the application's refresh and mute kept for it meanwhile; each with a line
 //      on standard error. At the end the engine is closed and given 5 s to release the profile.
 //      The smoke-test program has a stand-in page without an engine

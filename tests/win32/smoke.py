@@ -1055,8 +1055,8 @@ def quoting():
     assert code == 0, text
 
 
-# The stand-in runtime's freer cases: a page's new windows, the bridge's documents and what the
-# runtime drops.
+# The stand-in runtime's freer cases: a page's new windows, the bridge's documents, what the
+# runtime drops, and a page's keep-alive while the window is away.
 
 
 @test("on a stand-in WebView2 runtime: no page opens a window of the engine's own; a click on an "

@@ -28,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +166,12 @@ void check_handler(Handler* h, const GUID& own, const wchar_t* name) {
 // process holds); "slow-rebuild", an environment made after the first takes three seconds (a
 // browser process starting again on a busy computer); "late-exit", the lost browser process's
 // BrowserProcessExited comes two seconds after its ProcessFailed; "rebuild-fails-once", the
-// second environment's creation fails (a runtime in the middle of an update).
+// second environment's creation fails (a runtime in the middle of an update); "late-messages",
+// what a page sends while a top-level navigation is pending reaches the client only after the
+// next document's ContentLoading (or once the navigation has ended without one), as the engine
+// does not order the two; "drops-posts", what the client posts while a top-level navigation is
+// pending is dropped, even where none replaces the page (a download), and a download the page
+// starts itself is pending a second before the client hears of it.
 bool takes_freedom(const wchar_t* name) {
   static const std::wstring freedoms = [] {
     wchar_t text[256] = L"";
@@ -206,10 +212,12 @@ struct Object {
   // Not virtual: the vtable must hold the interface's methods only.
   bool answers(REFIID iid) const {
     return IsEqualGUID(iid, IID_IUnknown) || (also != nullptr && IsEqualGUID(iid, *also)) ||
-           (newer != nullptr && IsEqualGUID(iid, *newer));
+           (newer != nullptr && IsEqualGUID(iid, *newer)) ||
+           (newest != nullptr && IsEqualGUID(iid, *newest));
   }
-  const GUID* also = nullptr;   // the one further interface the object answers to
-  const GUID* newer = nullptr;  // a later version of it, whose vtable extends the same one
+  const GUID* also = nullptr;    // the one further interface the object answers to
+  const GUID* newer = nullptr;   // a later version of it, whose vtable extends the same one
+  const GUID* newest = nullptr;  // and a version later still
   std::atomic<ULONG> refs{1};
 };
 
@@ -360,6 +368,69 @@ struct PermissionArgs : Object {
   bool saves = true;
 };
 
+// {34ACB11C-FC37-4418-9132-F9C21D1EAFB9}, its second version {BBC7BAED-74C6-4C92-B63A-
+// 7F5AEAE03DE3} and third {842BED3C-6AD6-4DD9-B938-28C96667AD66}, which names the frame that
+// asked; the handler {D4C185FE-C81C-4989-97AF-2D3FA7AB5651}.
+const GUID kIidNewWindowArgs{
+    0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
+const GUID kIidNewWindowArgs2{
+    0xbbc7baed, 0x74c6, 0x4c92, {0xb6, 0x3a, 0x7f, 0x5a, 0xea, 0xe0, 0x3d, 0xe3}};
+const GUID kIidNewWindowArgs3{
+    0x842bed3c, 0x6ad6, 0x4dd9, {0xb9, 0x38, 0x28, 0xc9, 0x66, 0x67, 0xad, 0x66}};
+const GUID kNewWindowRequested{
+    0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+
+// The frame a request came from (ICoreWebView2FrameInfo).
+struct FrameInfo : Object {
+  explicit FrameInfo(std::wstring source) : source(std::move(source)) {}
+  UNEXPECTED(get_Name)
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) {
+    *out = copy(source);
+    return S_OK;
+  }
+  std::wstring source;
+};
+
+// A frame at `frame` asks for a window at `uri` (window.open, a link with target="_blank"),
+// with or without the player's click behind it. The engine would open a window of its own
+// unless the client says it has handled the request.
+struct NewWindowArgs : Object {
+  NewWindowArgs(std::wstring uri, std::wstring frame, bool user_initiated)
+      : uri(std::move(uri)), frame(std::move(frame)), user_initiated(user_initiated) {
+    also = &kIidNewWindowArgs;
+    newer = &kIidNewWindowArgs2;
+    newest = &kIidNewWindowArgs3;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) {
+    *out = copy(uri);
+    return S_OK;
+  }
+  UNEXPECTED(put_NewWindow)
+  UNEXPECTED(get_NewWindow)
+  virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) {
+    handled = value != FALSE;
+    return S_OK;
+  }
+  UNEXPECTED(get_Handled)
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) {
+    *out = user_initiated ? TRUE : FALSE;
+    return S_OK;
+  }
+  UNEXPECTED(GetDeferral)
+  UNEXPECTED(get_WindowFeatures)
+  // The second version.
+  UNEXPECTED(get_Name)
+  // The third.
+  virtual HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(FrameInfo** out) {
+    *out = new FrameInfo(frame);
+    return S_OK;
+  }
+  std::wstring uri;
+  std::wstring frame;
+  bool user_initiated;
+  bool handled = false;
+};
+
 struct Settings : Object {
   UNEXPECTED(get_IsScriptEnabled)
   UNEXPECTED(put_IsScriptEnabled)
@@ -400,6 +471,23 @@ const GUID kIidController2{
 // The browser process is gone (see after the environment).
 void browser_process_lost();
 
+// A document as the bridge's page script in it sees it (src/shell/backend/win32/page_bridge.cc,
+// bridge_transport_script): its address, the token the script made at its creation, and how many
+// of the client's messages it has taken, in order.
+struct Document {
+  explicit Document(std::wstring url) : url(std::move(url)) {
+    static unsigned long long state = GetTickCount64() ^ GetCurrentProcessId();
+    for (int i = 0; i < 32; ++i) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      token += L"0123456789abcdef"[(state >> 60) & 15];
+    }
+  }
+  std::wstring url;
+  std::wstring token;
+  UINT64 received = 0;
+  bool telling = false;  // it has taken messages and is about to tell the client how far it got
+};
+
 struct WebView : Object {
   // VELKARIS_FAKE_WEBVIEW2=old plays a runtime from before ICoreWebView2_8;
   // VELKARIS_FAKE_WEBVIEW2=navigations plays a first page whose calls meet navigations;
@@ -407,7 +495,11 @@ struct WebView : Object {
   // renderer keeps crashing; =hang a first page whose renderer stops answering for a while;
   // =menus a first page that pops up a menu of its own and makes a tray icon of its own;
   // =fullscreen a first page an element of which goes full screen for a while; =permissions a
-  // first page and frames that ask for permissions.
+  // first page and frames that ask for permissions; =new-windows a first page and frames that
+  // ask for windows of their own; =late-calls a first page whose call comes late, after the
+  // next document's ContentLoading (with freedom "late-messages"); =drops a first page that
+  // starts a download itself (whose answers the runtime drops with freedom "drops-posts");
+  // =keepalive a first page that calls every second, for as long as it is shown.
   WebView() {
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
@@ -467,8 +559,14 @@ struct WebView : Object {
     return add(failed, h, token, kProcessFailed, L"ProcessFailed");
   }
   UNEXPECTED(remove_ProcessFailed)
-  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, Handler* h) {
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
+                                                                        Handler* h) {
     log(L"AddScriptToExecuteOnDocumentCreated");
+    // The bridge's page script with a token of its document's own: the pages here speak as it
+    // does. (A client whose script has none gets the plain messages of its script.)
+    if (std::wcsstr(script, L"channel.postMessage(token + \" \" + received") != nullptr) {
+      enveloped = true;
+    }
     if (h != nullptr) check_handler(h, kAddScriptCompleted, L"AddScriptToExecuteOnDocumentCreated");
     ++scripts_being_added;
     auto confirm = [this, h] {
@@ -513,6 +611,11 @@ struct WebView : Object {
   }
   UNEXPECTED(PostWebMessageAsJson)
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) {
+    if (!pending.empty() && takes_freedom(L"drops-posts")) {
+      log(L"PostWebMessageAsString dropped, a navigation is pending: " +
+          std::wstring(message).substr(0, 60));
+      return S_OK;
+    }
     if (!pending.empty()) {
       in_flight.emplace_back(message);
     } else {
@@ -532,7 +635,9 @@ struct WebView : Object {
   UNEXPECTED(GoForward)
   UNEXPECTED(GetDevToolsProtocolEventReceiver)
   UNEXPECTED(Stop)
-  UNEXPECTED(add_NewWindowRequested)
+  virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(Handler* h, INT64* token) {
+    return add(new_windows, h, token, kNewWindowRequested, L"NewWindowRequested");
+  }
   UNEXPECTED(remove_NewWindowRequested)
   UNEXPECTED(add_DocumentTitleChanged)
   UNEXPECTED(remove_DocumentTitleChanged)
@@ -652,10 +757,15 @@ struct WebView : Object {
       break;
     }
     log(L"commit " + std::to_wstring(id) + L" " + source);
+    shown = std::make_shared<Document>(source);
     // The renderer shows the new document before the host hears of it.
     deliver_in_flight();
     ContentArgs args(id);
     raise(content, &args);
+    // What the document before sent meanwhile comes only now (freedom "late-messages").
+    raise_late_messages();
+    // The page script makes itself known as the document begins.
+    if (enveloped) later([this, document = shown] { tell(document, L""); });
   }
   void complete(UINT64 id) {
     std::erase_if(pending, [id](const auto& navigation) { return navigation.first == id; });
@@ -663,16 +773,45 @@ struct WebView : Object {
     if (pending.empty()) deliver_in_flight();
     CompletedArgs args(id);
     raise(completed, &args);
+    if (pending.empty()) raise_late_messages();
   }
   void deliver_in_flight() {
     for (const std::wstring& message : std::exchange(in_flight, {})) deliver(message);
   }
 
-  // A page's call, from the document at `sender`. Logged once the client's handler returned.
-  void send(const std::wstring& sender, const std::wstring& message) {
-    MessageArgs call(sender, message);
+  // A page's call, from the document `sender`. Logged once the client's handler returned.
+  void send(const std::shared_ptr<Document>& sender, const std::wstring& message) {
+    post_from(sender, message,
+              L"WebMessageReceived returned " + message.substr(0, message.find(L',')));
+  }
+  // What the page script of `sender` tells the client of its own: how far it has got (empty), or
+  // its answer to the client's query ("?<query>").
+  void tell(const std::shared_ptr<Document>& sender, const std::wstring& body) {
+    post_from(sender, body,
+              L"the page script of " + sender->url + L" told the client " +
+                  (body.empty() ? L"it has " + std::to_wstring(sender->received) : body));
+  }
+  void post_from(const std::shared_ptr<Document>& sender, const std::wstring& body,
+                 const std::wstring& line) {
+    std::wstring text = body;
+    if (enveloped) text = sender->token + L" " + std::to_wstring(sender->received) + L" " + body;
+    // Sent while a navigation is pending, it reaches the client after the next document's
+    // ContentLoading, or once the navigation has ended without one.
+    if (!pending.empty() && takes_freedom(L"late-messages")) {
+      log(L"WebMessageReceived delayed: " + body.substr(0, body.find(L',')));
+      late_messages.push_back({sender->url, text, line});
+      return;
+    }
+    MessageArgs call(sender->url, text);
     raise(messages, &call);
-    log(L"WebMessageReceived returned " + message.substr(0, message.find(L',')));
+    log(line);
+  }
+  void raise_late_messages() {
+    for (const auto& [url, text, line] : std::exchange(late_messages, {})) {
+      MessageArgs call(url, text);
+      raise(messages, &call);
+      log(L"late " + line);
+    }
   }
   // A request the client's filter lets through.
   void request(const std::wstring& uri) {
@@ -686,9 +825,42 @@ struct WebView : Object {
     raise(failed, &failure);
   }
 
-  // A message of the client's reaches the document the renderer shows.
-  void deliver(const std::wstring& message) {
+  // A message of the client's reaches the document the renderer shows; its page script takes it
+  // or leaves it.
+  void deliver(const std::wstring& text) {
+    std::wstring message = text;
+    if (enveloped) {
+      auto document = shown;
+      if (text.starts_with(L"? ")) {
+        later([this, document, query = text.substr(2)] { tell(document, L"?" + query); });
+        return;
+      }
+      const std::wstring mine = document->token + L" ";
+      const std::size_t space = text.find(L' ', mine.size());
+      if (!text.starts_with(mine) || space == std::wstring::npos) {
+        log(L"PostWebMessageAsString left by [" + document->url + L"] as another document's: " +
+            text.substr(text.find(L' ') + 1, 60));
+        return;
+      }
+      if (std::wcstoull(text.c_str() + mine.size(), nullptr, 10) != document->received + 1) {
+        log(L"PostWebMessageAsString left by [" + document->url + L"] as taken already: " +
+            text.substr(mine.size(), 60));
+        return;
+      }
+      ++document->received;
+      message = text.substr(space + 1);
+      if (!document->telling) {
+        document->telling = true;
+        later([this, document] {
+          document->telling = false;
+          tell(document, L"");
+        });
+      }
+    }
     log(L"PostWebMessageAsString [" + source + L"] " + message);
+    if (scenario == L"keepalive" && message.starts_with(L"{\"id\":1")) {
+      log(L"keep-alive answered at " + std::to_wstring(GetTickCount64()) + L" ms");
+    }
     if (message.find(L"\"id\":11,") != std::wstring::npos) {
       // Once the login page has its last answer, its renderer process exits (process-failed
       // kind 1); then the player logs in, and the site takes the window to a game page.
@@ -698,7 +870,7 @@ struct WebView : Object {
         navigate(kGamePage);
       });
     } else if (navigations_mode && message.find(L"\"id\":20,") != std::wstring::npos) {
-      later([this] { meet_navigations(source); });
+      later([this] { meet_navigations(shown); });
     } else if (scenario == L"menus") {
       later([this, message] { menus_step(message); });
     }
@@ -711,7 +883,9 @@ struct WebView : Object {
       commit(id);
       complete(id);
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
-          scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions") {
+          scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions" ||
+          scenario == L"new-windows" || scenario == L"late-calls" || scenario == L"drops" ||
+          scenario == L"keepalive") {
         if (!called_bridge) {
           called_bridge = true;
           play(scenario);
@@ -720,7 +894,7 @@ struct WebView : Object {
         // The first page listens for an event; the rest follows its answer.
         if (!called_bridge) {
           called_bridge = true;
-          send(source, L"{\"id\":20,\"cmd\":\"event|listen\",\"args\":{\"event\":\"score\"}}");
+          send(shown, L"{\"id\":20,\"cmd\":\"event|listen\",\"args\":{\"event\":\"score\"}}");
         }
       } else if (!called_bridge) {
         // The first page calls the application's command through the host bridge, then
@@ -743,7 +917,7 @@ struct WebView : Object {
                  L"{\"id\":11,\"cmd\":\"notification|notify\",\"args\":{\"title\":"
                  L"\"Velkaris\",\"body\":\"Server 12 opens at 10:00\"}}",
              }) {
-          send(source, message);
+          send(shown, message);
         }
         // Requests the filter lets through; only the exact local host is the client's.
         for (const wchar_t* uri : {L"http://velkaris.localhost/index.html",
@@ -754,7 +928,7 @@ struct WebView : Object {
         // The game page (the client holds the Esc hotkey by now) asks for a file; answered
         // once the smoke test cancels the dialog with Esc.
         asked_for_file = true;
-        send(source,
+        send(shown,
              L"{\"id\":12,\"cmd\":\"dialog|open\",\"args\":{\"title\":"
              L"\"Choose a replay\",\"filters\":[{\"name\":\"Replays\","
              L"\"extensions\":[\"vrp\"]}]}}");
@@ -771,8 +945,81 @@ struct WebView : Object {
         std::to_wstring(args.state) + (args.saves ? L", saved" : L", not saved"));
   }
 
+  // A frame at `frame` asks for a window at `uri`; logged with whether the client handled it
+  // (else the engine would open a window of its own) once its handler has returned.
+  void ask_for_window(const std::wstring& uri, const std::wstring& frame, bool user_initiated) {
+    NewWindowArgs args(uri, frame, user_initiated);
+    raise(new_windows, &args);
+    log(L"NewWindowRequested " + uri + L" from " + frame + (user_initiated ? L" (click)" : L"") +
+        L": " + (args.handled ? L"handled" : L"not handled"));
+  }
+
+  // The page starts a navigation itself (a click on a link to a download): pending at once, its
+  // NavigationStarting reaching the client only a second later; it ends without a document.
+  void page_starts_download(const std::wstring& uri) {
+    const UINT64 id = ++last_navigation;
+    pending.emplace_back(id, uri);
+    log(L"the page starts a navigation to " + uri);
+    after(1000, [this, id, uri] {
+      log(L"NavigationStarting " + std::to_wstring(id) + L" " + uri);
+      StartingArgs args(uri, id);
+      raise(starting, &args);
+      complete(id);
+    });
+  }
+
+  // The page's keep-alive: a call every second, from a chain of timers as a game's would be
+  // (the engine's own throttling of timers is not played: see bench/hidden_timers); each answer
+  // is logged with the time it reached the page.
+  void keep_alive() {
+    send(shown, L"{\"id\":" + std::to_wstring(++keepalives) + L",\"cmd\":\"window|title\"}");
+    after(1000, [this] { keep_alive(); });
+  }
+  int keepalives = 1000;
+
   // The first page of the scenario `name`.
   void play(const std::wstring& name) {
+    if (name == L"keepalive") {
+      keep_alive();
+      return;
+    }
+    if (name == L"late-calls") {
+      // Once the client has settled, the game site's login page loads itself again; while that
+      // navigation is pending it makes a call (to the developer tools), which reaches
+      // the client only after the new document's ContentLoading with freedom "late-messages".
+      // Then the new document, at the same address, makes a call of its own.
+      after(1000, [this] {
+        const auto before = shown;
+        const UINT64 reload = start(source);
+        send(before, L"{\"id\":61,\"cmd\":\"webview|toggle_devtools\"}");
+        commit(reload);
+        complete(reload);
+        send(shown, std::wstring(L"{\"id\":62,") + kTitle);
+      });
+      return;
+    }
+    if (name == L"drops") {
+      // Once the client has settled, the login page makes a call and at once the player clicks
+      // a link to a download, which the client hears of only a second later: with freedom
+      // "drops-posts" what the client posts until the download has begun is dropped.
+      after(1000, [this] {
+        send(shown, std::wstring(L"{\"id\":70,") + kTitle);
+        page_starts_download(L"https://play.velkaris.com/vlks/replay.zip");
+      });
+      return;
+    }
+    if (name == L"new-windows") {
+      // The game site's login page, and frames in it, ask for windows: a link of the site's
+      // own clicked, a pop-up opened by itself, a click in another origin's frame, an address
+      // that is no web page, the local origin, and a click in a local frame.
+      ask_for_window(L"https://play.velkaris.com/vlks/news.php", source, true);
+      ask_for_window(L"https://popup.example/offer", source, false);
+      ask_for_window(L"https://forum.example/thread", L"https://ads.example/banner.html", true);
+      ask_for_window(L"file:///C:/windows/system32/calc.exe", source, true);
+      ask_for_window(L"http://velkaris.localhost/index.html", source, true);
+      ask_for_window(L"https://help.example/guide", L"http://velkaris.localhost/index.html", true);
+      return;
+    }
     if (name == L"permissions") {
       // The first page (the game site's login page) asks for every kind the runtime knows, and
       // one it does not (99); then a frame of another origin and a frame of the local origin
@@ -797,12 +1044,12 @@ struct WebView : Object {
       // Once the client has settled (its start-up hooks run and done), a message dialog; while
       // it is open the page makes another call and loads a file of the local origin.
       after(1000, [this] {
-        send(source,
+        send(shown,
              L"{\"id\":30,\"cmd\":\"dialog|message\",\"args\":{\"message\":\"Replay saved\","
              L"\"title\":\"Replays\"}}");
       });
       after(2500, [this] {
-        send(source, std::wstring(L"{\"id\":31,") + kTitle);
+        send(shown, std::wstring(L"{\"id\":31,") + kTitle);
         request(L"http://velkaris.localhost/main.js");
       });
     } else if (name == L"crashes") {
@@ -824,7 +1071,7 @@ struct WebView : Object {
                  L"{\"id\":44,\"cmd\":\"menu|new\",\"args\":{\"kind\":\"Check\",\"options\":"
                  L"{\"id\":\"sound\",\"text\":\"声音\"}}}",
              }) {
-          send(source, message);
+          send(shown, message);
         }
       });
     }
@@ -846,29 +1093,29 @@ struct WebView : Object {
     if (answers(L"43")) {
       first_item = rid();
     } else if (answers(L"44")) {
-      send(source,
+      send(shown,
            L"{\"id\":45,\"cmd\":\"menu|new\",\"args\":{\"kind\":\"Menu\",\"options\":"
            L"{\"items\":[" +
                first_item + L"," + rid() + L"]}}}");
     } else if (answers(L"45")) {
       page_menu = rid();
-      send(source, L"{\"id\":46,\"cmd\":\"menu|popup\",\"args\":{\"rid\":" + page_menu +
-                       L",\"position\":{\"x\":30,\"y\":30}}}");
+      send(shown, L"{\"id\":46,\"cmd\":\"menu|popup\",\"args\":{\"rid\":" + page_menu +
+                      L",\"position\":{\"x\":30,\"y\":30}}}");
     } else if (answers(L"46")) {
-      send(source,
+      send(shown,
            L"{\"id\":47,\"cmd\":\"tray|new\",\"args\":{\"options\":{\"id\":"
            L"\"page-tray\",\"menu\":" +
                page_menu +
                L",\"tooltip\":\"页面图标\","
                L"\"show_menu_on_left_click\":false}}}");
     } else if (answers(L"47")) {
-      send(source,
+      send(shown,
            L"{\"id\":48,\"cmd\":\"positioner|move_window\",\"args\":{\"position\":"
            L"\"TrayBottomLeft\",\"tray\":\"page-tray\"}}");
     } else if (!tray_removed && message.find(L"\"event\":\"velkaris://tray\"") == 1 &&
                message.find(L"\"button_state\":\"Up\"") != std::wstring::npos) {
       tray_removed = true;
-      send(source, L"{\"id\":49,\"cmd\":\"tray|remove_by_id\",\"args\":{\"id\":\"page-tray\"}}");
+      send(shown, L"{\"id\":49,\"cmd\":\"tray|remove_by_id\",\"args\":{\"id\":\"page-tray\"}}");
     }
   }
   void hang_reports() {
@@ -878,7 +1125,7 @@ struct WebView : Object {
   }
 
   // The page at `page`, listening for "score", makes calls while navigations are under way.
-  void meet_navigations(std::wstring page) {
+  void meet_navigations(std::shared_ptr<Document> page) {
     // A link to a download on another site: no document comes of it. The page's calls made
     // meanwhile are its own (the title is the game site's to read) and are answered once the
     // navigation has ended, with the event one of them raised, in order.
@@ -905,7 +1152,7 @@ struct WebView : Object {
         // developer tools, which the game site may do); then the new page's own call, which
         // the other site is refused.
         send(page, L"{\"id\":25,\"cmd\":\"webview|toggle_devtools\"}");
-        send(source, std::wstring(L"{\"id\":26,") + kTitle);
+        send(shown, std::wstring(L"{\"id\":26,") + kTitle);
       });
     });
   }
@@ -926,11 +1173,17 @@ struct WebView : Object {
   // The document the renderer shows (the view's Source), the navigations pending, and the
   // client's messages posted meanwhile.
   std::wstring source = L"about:blank";
+  std::shared_ptr<Document> shown = std::make_shared<Document>(source);
+  bool enveloped = false;
+  struct LateMessage {
+    std::wstring url, text, line;
+  };
+  std::vector<LateMessage> late_messages;
   UINT64 last_navigation = 0;
   std::vector<std::pair<UINT64, std::wstring>> pending;
   std::vector<std::wstring> in_flight;
   std::vector<Handler*> starting, content, completed, failed, messages, resources, fullscreen,
-      permissions;
+      permissions, new_windows;
 };
 
 HRESULT STDMETHODCALLTYPE Request::get_Uri(LPWSTR* out) {

@@ -1099,6 +1099,80 @@ def quoting():
     assert code == 0, text
 
 
+# The stand-in runtime's freer cases: a page's new windows, the bridge's documents, what the
+# runtime drops, and a page's keep-alive while the window is away.
+
+
+@test("on a stand-in WebView2 runtime: no page opens a window of the engine's own; a click on an "
+      "http(s) link in the game's site or a local page opens the player's browser, anything "
+      "else is refused")
+def webview_new_windows():
+    calls = lambda: stand_in_log(program)
+    opened = [f"{ORIGIN}/vlks/news.php", "https://help.example/guide"]
+    refused = ["https://popup.example/offer", "https://forum.example/thread",
+               "file:///C:/windows/system32/calc.exe", "http://velkaris.localhost/index.html"]
+    with stand_in_client("new-windows") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NewWindowRequested https://help.example/guide" in calls()), \
+            calls()
+        asked = [line for line in calls().splitlines() if line.startswith("NewWindowRequested ")]
+        assert len(asked) == 6 and all(line.endswith(": handled") for line in asked), asked
+        assert wait_for(lambda: all(address in recorded() for address in opened)), recorded()
+        time.sleep(1)  # what else the client would still hand to the browser
+        assert not [address for address in refused if address in recorded()], recorded()
+
+
+@test("on a stand-in WebView2 runtime whose page messages come after the next document's "
+      "ContentLoading: a call of the document gone never runs under the next one at the same "
+      "address, whose own call is answered")
+def webview_late_calls():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("late-calls", ["late-messages"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: any(reply.get("id") == 62 for _, reply in delivered(calls())),
+                        20), calls()
+        assert "late WebMessageReceived returned {\"id\":61" in calls(), calls()
+        time.sleep(1)  # anything else the client would still do
+        replies = [(document, reply) for document, reply in delivered(calls()) if "id" in reply]
+        assert replies == [(login_page, {"id": 62, "ok": True, "value": "Velkaris"})], replies
+        assert "OpenDevToolsWindow" not in calls(), calls()
+
+
+@test("on a stand-in WebView2 runtime that drops what is posted while a navigation is pending: "
+      "an answer dropped while the page's own download was starting reaches the page once it "
+      "has")
+def webview_dropped_answers():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("drops", ["drops-posts"]) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: any(reply.get("id") == 70 for _, reply in delivered(calls())),
+                        20), calls()
+        text = calls()
+        assert "PostWebMessageAsString dropped, a navigation is pending: " in text, text
+        replies = [(document, reply) for document, reply in delivered(text) if "id" in reply]
+        assert replies == [(login_page, {"id": 70, "ok": True, "value": "Velkaris"})], replies
+
+
+@test("on a stand-in WebView2 runtime: minimised or hidden, the page stays visible to the engine "
+      "(which would throttle its timers) and its keep-alive calls go on being answered")
+def webview_hidden_keeps_running():
+    calls = lambda: stand_in_log(program)
+    answered = lambda: calls().count("keep-alive answered at ")
+    probe = os.path.join(build, "stub/window_probe.exe")
+    with stand_in_client("keepalive") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: answered() >= 2, 20), calls()
+        for away, back, seen in (("minimize", "restore", "iconic=1"), ("hide", "show", "visible=0")):
+            state = output("wine", probe, away)[1]
+            assert seen in state, state
+            before = answered()
+            assert wait_for(lambda: answered() >= before + 2, 20), calls()
+            output("wine", probe, back)
+        assert "put_IsVisible 0" not in calls(), calls()
+
+
 def make_prefix():
     """Creates the Wine prefix if need be; once more if the first one came out unusable."""
     prefix = env["WINEPREFIX"]

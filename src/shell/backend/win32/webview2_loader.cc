@@ -202,7 +202,7 @@ HRESULT WebView2Engine::create_environment(
   const wchar_t* user_data = folder.empty() ? nullptr : folder.c_str();
   // An options object only where the settings ask for something it alone carries; otherwise
   // none, as the engine's defaults are what the client wants. (Its one engine setting, the dark
-  // background, goes through WEBVIEW2_DEFAULT_BACKGROUND_COLOR: see webview_page.cc.) The same
+  // background, goes through WEBVIEW2_DEFAULT_BACKGROUND_COLOR: see profile.cc.) The same
   // object goes to the runtime's engine on either path, as Microsoft's loader passes on the one
   // it is given.
   Ref<ICoreWebView2EnvironmentOptions> options;

@@ -33,17 +33,23 @@
 //      starts; page scripts at document creation, the first page loaded once they are in
 //      place; ContentLoading / NavigationCompleted as started / finished; ExecuteScript; mute
 //      through ICoreWebView2_8::put_IsMuted; an element's full screen takes the window with it;
-//      minimised, the page keeps its size. Every engine handler returns before the application
-//      acts on the event (posted to the loop: WebView2 allows no nested loop or modal UI inside
-//      them). A crashed renderer is reloaded, until the third time in a minute: then a message
-//      page (NavigateToString) leads back to the page's address; an unresponsive renderer is
-//      reloaded only after 15 s of repeated reports; a lost browser process is rebuilt on the
-//      runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
+//      minimised, the page keeps its size, and minimised or hidden it stays visible to the
+//      engine (IsVisible), whose throttling of a hidden page's timers would stop the game's
+//      keep-alive (bench/hidden_timers: the client's side measured under Wine; that the real
+//      runtime keeps such a page's timers at 1 Hz needs a real PC). Every engine handler returns
+//      before the application acts on the event (posted to the loop: WebView2 allows no nested loop
+//      or modal UI inside them). A crashed renderer is reloaded, until the third time in a minute:
+//      then a message page (NavigateToString) leads back to the page's address; an unresponsive
+//      renderer is reloaded only after 15 s of repeated reports; a lost browser process is rebuilt
+//      on the runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
 //      three times, the application's refresh and mute kept for it meanwhile; each with a line
 //      on standard error. At the end the engine is closed and given 5 s to release the profile.
 //      The smoke-test program has a stand-in page without an engine
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
-//      only: frames cannot call the bridge
+//      only: frames cannot call the bridge. Each call tied to its document by a token the page
+//      script makes at the document's creation, learnt for the shown document through a query
+//      only it can answer, never by address; what is posted to a document kept until it has it
+//      and posted again once no navigation is pending (the engine drops it meanwhile)
 //  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
 //      to turn on
 //  [ ] render path: the runtime's own choice (its GPU process falls back to software itself)
@@ -53,6 +59,12 @@
 //      policy, for the frame the engine names inside the view's top-level document; every kind
 //      of the SDK mapped, newer ones denied; the answer is not kept in the profile. Full screen
 //      and pointer lock are no permissions in WebView2
+//  [x] new windows: NewWindowRequested always handled, so the engine never opens a window of
+//      its own; a request the page policy lets through (a click on an http(s) address in a
+//      site or local frame of a site or local page, the frame named by
+//      ICoreWebView2NewWindowRequestedEventArgs3) opens in the player's browser, the way the
+//      tray's addresses do; anything else is refused. An engine that names no frame opens
+//      nothing
 //  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
 //      enter/move/leave (leave by watching the cursor); menu on the right-button press;
 //      the keyboard (Enter or Space as a left click, the menu key or Shift+F10 for the menu);
@@ -107,10 +119,11 @@
 #include "shell/backend/win32/loop.h"
 #include "shell/backend/win32/monitors.h"
 #include "shell/backend/win32/page.h"
+#include "shell/backend/win32/page_bridge.h"
 #include "shell/backend/win32/single_instance.h"
 #include "shell/backend/win32/stand_in_page.h"
 #include "shell/backend/win32/tray.h"
-#include "shell/backend/win32/webview_page.h"
+#include "shell/backend/win32/webview.h"
 #include "shell/backend/win32/window.h"
 #include "shell/support/task_pool.h"
 #include "shell/support/windows_text.h"
@@ -205,7 +218,9 @@ class Win32Backend final : public Backend {
     // without registering it for the whole environment up front.
     return bridge::kHttpLocalOrigin;
   }
-  std::string bridge_transport_script() const override { return webview_bridge_transport(); }
+  std::string bridge_transport_script() const override {
+    return webview::bridge_transport_script();
+  }
 
   Result<std::vector<Monitor>> available_monitors() override { return all_monitors(); }
 

@@ -13,7 +13,7 @@
 #include "shell/backend/win32/icon.h"
 #include "shell/backend/win32/monitors.h"
 #include "shell/backend/win32/page_menu.h"
-#include "shell/backend/win32/webview_page.h"
+#include "shell/backend/win32/webview.h"
 #include "shell/support/windows_text.h"
 
 namespace velkaris::shell::win32 {
@@ -425,7 +425,8 @@ LRESULT GameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // game does not lay itself out for nothing at each minimise and again at the restore.
       // The view stays visible to the engine (IsVisible) while minimised or hidden: a hidden
       // view's timers are throttled by Chromium, after some minutes to about one a minute, and
-      // the game must keep its connection alive in the tray.
+      // the game must keep its connection alive in the tray. (Measured on the stand-in runtime
+      // and to be measured on a real PC: bench/hidden_timers.)
       if (page_ != nullptr && wparam != SIZE_MINIMIZED) {
         RECT client{};
         GetClientRect(hwnd_, &client);

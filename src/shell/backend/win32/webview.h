@@ -15,7 +15,4 @@ Result<std::unique_ptr<Page>> create_webview_page(const PageContext& context);
 // next start on the same profile, would otherwise meet it still held).
 void close_webview_engines(MessageLoop& loop);
 
-// The bridge's transport in pages: WebView2's message channel.
-std::string webview_bridge_transport();
-
 }  // namespace velkaris::shell::win32

@@ -9,7 +9,7 @@
 //  [x] window events: close requests, focus, move, resize
 //  [ ] window events: file drops (nothing asks for them)
 //  [x] web view: persistent profile, page scripts in every frame, loads, mute, Ctrl+R, crash reload
-//  [x] failed loads: the client's page says why, retried 2, 4 … 60 s and on a network, never a cert
+//  [x] failed loads: the client's page says why; retried 2, 4 … 60 s and on a network, not a cert
 //  [x] hung pages: a reload ends the engine process and loads anew; web processes end with us
 //  [x] new windows: never an engine window; to the browser by the page policy (by the referrer)
 //  [x] host bridge: a web extension per web process; each document its own socket and address

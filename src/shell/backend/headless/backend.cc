@@ -16,11 +16,14 @@
 //  [x] window operations: all; maximise and full screen cover the monitor, full screen unframed
 //  [x] window events: close requests and what the test raises; moves, resizes and focus changes
 //  [x] web view: address, evaluated scripts, page scripts, profile folder, loads, mute
+//  [ ] failed loads: nothing is loaded (the tests raise page loads)
+//  [ ] hung pages: nothing runs in a page
 //  [x] host bridge: calls as a document at an address would make them; answers kept per frame
 //  [ ] web-process sandbox: there is no web process
 //  [ ] render path: nothing is drawn
 //  [x] local origin: requests made by the test
 //  [x] page permissions: Platform::request_permission() asks the window's policy
+//  [ ] new windows: no page opens any (the rule is the policy's, tested there)
 //  [x] tray: one icon, shown unless the test takes the host away; clicks and menus as played
 //  [x] menus: items and check items; a check item's tick flips before its menu event
 //  [x] menus from pages: pop-ups recorded with items, submenus, position; the test chooses

@@ -1,110 +1,39 @@
 // The Windows backend: Win32 + Microsoft Edge WebView2.
 //
-// What it supports:
-//  [x] window: created hidden at its logical size scaled for its monitor, at the system's
-//      default place; without thick frame and maximise box while not resizable / not
-//      maximisable (double clicks on the title bar respect that); dark title bar (DWM
-//      immersive dark mode); per-monitor DPI awareness (v2) from the manifest, set at run time
-//      where the system did not understand it; window icon
-//  [x] window operations: in physical pixels: monitor, outer size with the frame, move, show
-//      (a minimised window stays minimised; a maximise asked for while hidden waits for the
-//      show), hide (SW_HIDE: off the screen and out of the taskbar), maximise, unmaximise,
-//      minimise and back,
-//      full screen as a borderless monitor-sized window that restores the previous style and
-//      placement, title, visibility, foreground (only when visible, not minimised, not in
-//      front), the window's state for pages
-//  [x] window events: close requests go to the application; resize, move, focus, scale and
-//      theme changes are reported; destroyed is reported by the runtime (destroying a window
-//      reports nothing). File drops are left to the web view (no kDragDrop)
-//  [x] web view: compiled against Microsoft's WebView2.h (the pinned SDK); the engine started
-//      through Microsoft's WebView2Loader.dll beside the program (loaded from that folder only),
-//      else by our own fallback (webview2_loader.cc): the BrowserExecutableFolder policy or
-//      WEBVIEW2_BROWSER_EXECUTABLE_FOLDER (a fixed-version runtime), else the Evergreen runtime
-//      EdgeUpdate recorded (Stable, Beta, Dev, Canary, reversed by the channel preference or
-//      search kind; machine-wide before per-user), runtimes older than 97.0.1072.54 passed over;
-//      the UserDataFolder policy / WEBVIEW2_USER_DATA_FOLDER honoured, and the WEBVIEW2_*
-//      variables passed on to the loader, which reads none; the engine DLL never unloaded.
-//      Profile in %LOCALAPPDATA%\<identifier>; ICoreWebView2_8 required. The first start given
-//      30 s. A task dialog tells the player why the engine cannot start (runtime missing or too
-//      old, or no answer in time, each offering the runtime's download; profile folder
-//      unwritable or full; profile held by another process; anything else with its HRESULT),
-//      then a fatal (non-zero) exit; zoom control off, accelerator keys on (Ctrl+R reloads);
-//      dark default background from WEBVIEW2_DEFAULT_BACKGROUND_COLOR, set before the engine
-//      starts; page scripts at document creation, the first page loaded once they are in
-//      place; ContentLoading / NavigationCompleted as started / finished; ExecuteScript; mute
-//      through ICoreWebView2_8::put_IsMuted; an element's full screen takes the window with it;
-//      minimised, the page keeps its size, and minimised or hidden it stays visible to the
-//      engine (IsVisible), whose throttling of a hidden page's timers would stop the game's
-//      keep-alive (bench/hidden_timers: the client's side measured under Wine; that the real
-//      runtime keeps such a page's timers at 1 Hz needs a real PC). Every engine handler returns
-//      before the application acts on the event (posted to the loop: WebView2 allows no nested loop
-//      or modal UI inside them). A crashed renderer is reloaded, until the third time in a minute:
-//      then a message page (NavigateToString) leads back to the page's address; an unresponsive
-//      renderer is reloaded only after 15 s of repeated reports; a lost browser process is rebuilt
-//      on the runtime installed now once BrowserProcessExited has come (at most 10 s), tried again
-//      three times, the application's refresh and mute kept for it meanwhile; each with a line
-//      on standard error. At the end the engine is closed and given 5 s to release the profile.
-//      The smoke-test program has a stand-in page without an engine
-//  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
-//      only: frames cannot call the bridge. Each call tied to its document by a token the page
-//      script makes at the document's creation, learnt for the shown document through a query
-//      only it can answer, never by address; what is posted to a document kept until it has it
-//      and posted again once no navigation is pending (the engine drops it meanwhile)
-//  [x] web-process sandbox: the runtime's own, always on for its renderer processes; nothing
-//      to turn on
+// What it supports, one row per feature (the same rows in every backend; details in the files):
+//  [x] window: hidden at its logical size for its monitor, dark title bar, per-monitor DPI v2, icon
+//  [x] window attributes: maximizable, minimizable, resizable, closable, decorated (apply())
+//  [x] window operations: all of BackendWindow's, in physical pixels; full screen borderless
+//  [x] window events: close requests, resize, move, focus, scale and theme changes
+//  [ ] window events: file drops (left to the web view)
+//  [x] web view: WebView2Loader.dll first, 30 s to start, scripts before the first page, rebuilds
+//  [ ] failed loads: the engine's own error page, no retry by itself yet
+//  [x] hung pages: an unresponsive renderer reloaded after 15 s of reports; engine closed at exit
+//  [x] host bridge: top-level messages only, each tied to its document by the page script's token
+//  [x] web-process sandbox: the runtime's own, always on for its renderers
 //  [ ] render path: the runtime's own choice (its GPU process falls back to software itself)
-//  [x] local origin: http://velkaris.localhost served through WebResourceRequested, answered
-//      from the loop under a deferral; exact host only, anything else the filter sees is 404
-//  [x] page permissions: PermissionRequested answered inside the event from the application's
-//      policy, for the frame the engine names inside the view's top-level document; every kind
-//      of the SDK mapped, newer ones denied; the answer is not kept in the profile. Full screen
-//      and pointer lock are no permissions in WebView2
-//  [x] new windows: NewWindowRequested always handled, so the engine never opens a window of
-//      its own; a request the page policy lets through (a click on an http(s) address in a
-//      site or local frame of a site or local page, the frame named by
-//      ICoreWebView2NewWindowRequestedEventArgs3) opens in the player's browser, the way the
-//      tray's addresses do; anything else is refused. An engine that names no frame opens
-//      nothing
-//  [x] tray: Shell_NotifyIconW version 4, tooltip, picture; left/right/middle down and up;
-//      enter/move/leave (leave by watching the cursor); menu on the right-button press;
-//      the keyboard (Enter or Space as a left click, the menu key or Shift+F10 for the menu);
-//      re-added on TaskbarCreated; shown only while the notification area has taken it
-//  [x] menus: the tray icon's pop-up menu; disabled items greyed; check items ticked before
-//      their menu event; accelerators shown beside the label only
-//  [x] menus from pages: TrackPopupMenuEx at a position or the pointer (items, check items,
-//      disabled items, submenus); the call returns once the menu has closed; no menu bar in
-//      the game window, by design (see docs/bridge.md)
-//  [x] tray icons from pages: more Shell_NotifyIconW icons of the tray window under their own
-//      ids; picture, tooltip (the title where there is none), shown or hidden, a menu on the
-//      right (and left) press; left/right/middle down and up (no enter/move/leave);
-//      Shell_NotifyIconGetRect for positions beside them; re-added on TaskbarCreated
-//  [x] hotkeys: RegisterHotKey with MOD_NOREPEAT; "already registered" reported as such;
-//      releases noticed by watching the key; only keys we got are ever unregistered; Esc
-//      hotkeys are handed back to the system while a dialog is open
-//  [x] message dialogs: TaskDialogIndirect on a thread of its own, the caller waiting (the
-//      loop thread keeps dispatching, so events queue); custom buttons, the first default;
-//      Esc / Alt+F4 / close button = dismissed; no labels: the system's OK button
-//  [x] file dialogs: open and save (IFileOpenDialog / IFileSaveDialog on a thread of their
-//      own, like task dialogs)
-//  [x] notifications: the tray icon's balloon (a toast on Windows 10 and later), one at a
-//      time; the icon option is not used; a click on it reported as the action "default",
-//      its time out, close or replacement as closed. No buttons: balloons have none
-//  [x] images: PNG, JPEG, ICO (the largest image) and BMP through WIC's decoder for that
-//      format only; the frame's size is checked before CopyPixels decodes a pixel
-//  [x] monitors and cursor: every monitor with its scale from its DPI; the primary one is the
-//      one at the desktop's origin; the cursor's position in physical pixels
-//  [x] developer tools: WebView2's DevTools window; a toggle only opens it (WebView2 cannot
-//      close it), and the stand-in page has none. A build without them (WindowConfig::devtools)
-//      turns off DevTools (F12, Ctrl+Shift+I, Inspect) and the status bar
-//  [x] programs: CreateProcessW with the argument quoted as one, handles closed at once;
-//      addresses opened through explorer.exe from the Windows folder; standard error written
-//      only when the process has the handle
-//  [x] tasks: worker threads kept for later tasks; work posted to the loop thread through the
-//      loop's message window
-//  [x] folders: the path operations' base folders and the local data folder from Known Folders;
-//      the profile folder made and write-checked before the engine gets it
-//  [x] single instance: a mutex in the session's namespace named after the identifier; a later
-//      start sends the running copy's loop window a message, lets it take the foreground, ends
+//  [x] local origin: http://velkaris.localhost through WebResourceRequested; anything else 404
+//  [x] page permissions: PermissionRequested answered from the policy, for the frame it names
+//  [x] new windows: never an engine window; to the browser by the page policy, else refused
+//  [x] tray: Shell_NotifyIconW version 4, clicks, enter/move/leave, keyboard, TaskbarCreated
+//  [x] menus: the tray's pop-up, disabled and check items; accelerators shown beside the label
+//  [x] menus from pages: TrackPopupMenuEx at a position or the pointer, with submenus
+//  [ ] menus from pages: a menu bar in the game window (by design, docs/bridge.md)
+//  [x] tray icons from pages: more Shell_NotifyIconW icons, menus, clicks, their rectangles
+//  [ ] tray icons from pages: enter/move/leave
+//  [x] hotkeys: RegisterHotKey with MOD_NOREPEAT, releases by watching the key, Esc in dialogs
+//  [x] message dialogs: TaskDialogIndirect on a thread of its own; custom buttons, Esc dismisses
+//  [x] file dialogs: IFileOpenDialog / IFileSaveDialog on a thread of their own
+//  [x] notifications: the tray icon's balloon (a toast on Windows 10+), one at a time, its click
+//  [ ] notifications: action buttons (balloons have none)
+//  [x] images: PNG, JPEG, ICO, BMP through WIC's own decoder; size checked before CopyPixels
+//  [x] monitors and cursor: every monitor with its DPI scale, the primary one, the cursor
+//  [x] developer tools: WebView2's DevTools window (a toggle only opens it), where built with them
+//  [ ] developer tools: closing them (WebView2 cannot)
+//  [x] programs: CreateProcessW with the argument quoted as one; addresses through explorer.exe
+//  [x] tasks: worker threads kept for later tasks; posts through the loop's message window
+//  [x] folders: Known Folders; the profile folder made and write-checked first
+//  [x] single instance: a session mutex; a later start hands over to the running copy and ends
 #include <objbase.h>
 #include <windows.h>
 

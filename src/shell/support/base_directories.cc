@@ -24,8 +24,8 @@ constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
 // A folder from ~/.config/user-dirs.dirs ("XDG_MUSIC_DIR=\"$HOME/Music\"").
 std::optional<std::string> user_dir(const std::string& home, const std::string& config,
                                     std::string_view key) {
-  const Result<std::string> file = read_regular_file(join_path(config, "user-dirs.dirs"),
-                                                             kMaxUserDirsBytes, "user-dirs.dirs");
+  const Result<std::string> file =
+      read_regular_file(join_path(config, "user-dirs.dirs"), kMaxUserDirsBytes, "user-dirs.dirs");
   if (!file) return std::nullopt;
   std::string_view rest = *file;
   while (!rest.empty()) {

@@ -71,9 +71,15 @@ LRESULT CALLBACK later_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 }
 HWND later_window() {
   static HWND hwnd = [] {
+    // The class under this DLL's own module: a client that loads a second runtime (rebuilt on
+    // one updated meanwhile) holds two copies of this DLL, each with its own queue.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&later_proc), &self);
     WNDCLASSW wc{};
     wc.lpfnWndProc = &later_proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hInstance = self;
     wc.lpszClassName = L"FakeWebView2Later";
     RegisterClassW(&wc);
     return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,

@@ -744,6 +744,29 @@ def webview_rebuild_retried():
                 assert "trying again in 1 s" in program.stderr(), program.stderr()
 
 
+@test("on a stand-in WebView2 runtime updated while the game runs (the client's own search for "
+      "it): the lost browser process is rebuilt on the runtime installed now, not the one found "
+      "at the start")
+def webview_rebuild_on_updated_runtime():
+    calls = lambda: stand_in_log(program)
+    created = lambda: [line for line in calls().splitlines()
+                       if line.startswith("CreateWebViewEnvironmentWithOptionsInternal ")]
+    with stand_in_client("navigations", loader=False) as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: "NavigationCompleted " in calls()), calls()
+        # A silent update: the newer version's folder, recorded in the place of the one the
+        # client started on.
+        newer = runtime_folder("121.0.2277.83")
+        record_runtime("HKLM", STABLE, windows_path(newer))
+        tray_menu_choose(4)  # muting makes the stand-in lose its browser process
+        assert wait_for(lambda: len(created()) >= 2, 30), calls()
+        engine = windows_path(newer) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"
+        assert all(line.lower().endswith(" from " + engine.lower()) for line in created()[1:]), \
+            created()
+        assert wait_for(lambda: "Navigate " in calls()[calls().index("Close\n"):], 20), calls()
+        assert program.process.poll() is None, program.stderr()
+
+
 @test("on a stand-in WebView2 runtime: an element of the page that goes full screen takes the "
       "window with it, and gives it back when it leaves")
 def webview_element_fullscreen():

@@ -3,6 +3,7 @@ its standard error's tail, and the end of what the desktop's session bus started
 import os
 import signal
 import socket
+import subprocess
 import sys
 import time
 
@@ -66,3 +67,16 @@ def sweep(grace=5.0):
                     pass
             time.sleep(1.0)
     return marked_processes()
+
+
+def build_webkit_program(source, binary):
+    """Compiles `source`, a bare WebKitGTK program, into `binary` unless it is up to date, and
+    returns its path."""
+    os.makedirs(os.path.dirname(binary), exist_ok=True)
+    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
+        return binary
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", source, "-o",
+                    binary, *flags], check=True)
+    return binary

@@ -36,7 +36,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from harness import Desktop, group_alive, stop_process, wait_for  # noqa: E402
-from bench_tools import descendants, port_free, stderr_tail, sweep  # noqa: E402
+from bench_tools import (build_webkit_program, descendants, port_free, stderr_tail,  # noqa: E402
+                         sweep)
 
 PAGES = os.path.join(HERE, "pages")
 PORT = 18797  # the origin velkaris is built for (see README.md)
@@ -219,16 +220,8 @@ def measure(program, desktop, bench, scene, seconds):
 
 
 def build_bare(build_dir):
-    os.makedirs(build_dir, exist_ok=True)
-    source = os.path.join(HERE, "bare_engine.cc")
-    binary = os.path.join(build_dir, "frames-bare-engine")
-    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
-        return binary
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
-                           check=True, capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", source, "-o",
-                    binary, *flags], check=True)
-    return binary
+    return build_webkit_program(os.path.join(HERE, "bare_engine.cc"),
+                                os.path.join(build_dir, "frames-bare-engine"))
 
 
 def contenders(args, bare):

@@ -26,7 +26,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from harness import Desktop, Site, group_alive, stop_process, wait_for  # noqa: E402
-from bench_tools import descendants, port_free, stderr_tail, sweep  # noqa: E402
+from bench_tools import (build_webkit_program, descendants, port_free, stderr_tail,  # noqa: E402
+                         sweep)
 
 LOGIN_PATH = "/vlks/client/login.php"
 # The login page posts its report this long after its load event; see demo/server.py.
@@ -42,16 +43,8 @@ MEMORY_GOAL_MB = 5.0
 
 def build_floor(build_dir):
     """Compiles floor.cc into the build directory and returns the program's path."""
-    os.makedirs(build_dir, exist_ok=True)
-    source = os.path.join(HERE, "floor.cc")
-    binary = os.path.join(build_dir, "startup-floor")
-    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
-        return binary
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"],
-                           check=True, capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", source, "-o",
-                    binary, *flags], check=True)
-    return binary
+    return build_webkit_program(os.path.join(HERE, "floor.cc"),
+                                os.path.join(build_dir, "startup-floor"))
 
 
 def pss_kb(pid):

@@ -1,7 +1,9 @@
 // The least a WebKitGTK program needs to show a page: one window, one web view, no settings.
 // The startup benchmark runs it beside velkaris as the floor that velkaris is measured against.
 //
-// Usage: floor URL
+// Usage: floor [--sandbox] URL
+// --sandbox turns on WebKit's web-process sandbox first, as every program that shows pages from
+// the network should, and as velkaris does: the floor of such a program.
 // Prints "loaded <seconds since start>" once the main frame has finished loading, then keeps
 // running until it is stopped, so that its memory can be measured with the page on screen.
 
@@ -9,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -26,10 +29,13 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer /*
 int main(int argc, char** argv) {
   started_us = g_get_monotonic_time();
   gtk_init(&argc, &argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s URL\n", argv[0]);
+  const bool sandbox = argc == 3 && std::strcmp(argv[1], "--sandbox") == 0;
+  if (argc != (sandbox ? 3 : 2)) {
+    std::fprintf(stderr, "usage: %s [--sandbox] URL\n", argv[0]);
     return 2;
   }
+  const char* url = argv[argc - 1];
+  if (sandbox) webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "startup floor");
@@ -41,7 +47,7 @@ int main(int argc, char** argv) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
 
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

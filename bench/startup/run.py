@@ -91,7 +91,7 @@ def run_once(program, desktop, site, timeout):
         started = time.monotonic()
         with open(os.path.join(home, "stderr.txt"), "wb") as err:
             # Only the floor talks on stdout; a pipe nobody reads could stall the others.
-            out = subprocess.PIPE if program.name == "floor" else subprocess.DEVNULL
+            out = subprocess.PIPE if program.name.startswith("floor") else subprocess.DEVNULL
             proc = subprocess.Popen(argv, env=env, stdout=out, stderr=err,
                                     start_new_session=True, text=True)
         deadline = started + timeout
@@ -108,7 +108,7 @@ def run_once(program, desktop, site, timeout):
         elapsed = time.monotonic() - started
         memory, count = tree_pss_mb(proc.pid)
         own = None
-        if program.name == "floor":
+        if program.name.startswith("floor"):
             line = proc.stdout.readline().split()
             own = float(line[1]) if len(line) == 2 and line[0] == "loaded" else None
         return elapsed, memory, count, own
@@ -125,7 +125,9 @@ def run_once(program, desktop, site, timeout):
 def programs(args, floor):
     url = f"http://127.0.0.1:{args.port}{LOGIN_PATH}"
     found = [Program("velkaris", lambda home: ([args.velkaris], {})),
-             Program("floor", lambda home: ([floor, url], {}))]
+             Program("floor", lambda home: ([floor, url], {})),
+             # The same with WebKit's sandbox on, which velkaris turns on where it can.
+             Program("floor+sb", lambda home: ([floor, "--sandbox", url], {}))]
     if not args.no_chromium:
         chromium = shutil.which("chromium")
         if chromium is None:
@@ -212,6 +214,9 @@ def print_table(results, runs):
           f"({(v_t / f_t - 1) * 100:+.1f} %) -> {'met' if time_ok else 'NOT met'}")
     print(f"goal: velkaris within 5 MB of the floor in memory: {v_m:.1f} MB vs {f_m:.1f} MB "
           f"({v_m - f_m:+.1f} MB) -> {'met' if memory_ok else 'NOT met'}")
+    s_t = median("floor+sb", 0)
+    print(f"velkaris against the floor with the sandbox on: {v_t:.3f} s vs {s_t:.3f} s "
+          f"({v_t / s_t:.3f}x)")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,6 @@
-// (Windows' socket header before windows.h's older one, which the IP helper's headers need.)
-#include <winsock2.h>
-//
-#include <iphlpapi.h>
-//
 #include "shell/backend/win32/network_watch.h"
+
+#include <iphlpapi.h>
 
 namespace velkaris::shell::win32 {
 

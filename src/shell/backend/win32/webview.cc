@@ -152,6 +152,9 @@ void recover_renderer(State& state, std::string_view what) {
   write_standard_error(program_message("the web engine process of " + address + " " +
                                        std::string(what) +
                                        " again; the page waits for the player\n"));
+  // The crash page stands for the page now, whatever stood for it before: no more retries.
+  state.load_failure.reset();
+  ++state.retry_generation;
   state.crash_page_shown = false;
   state.crash_page_loading = true;
   state.view->NavigateToString(widen(crash_page_html(state.app_config->texts, address)).c_str());

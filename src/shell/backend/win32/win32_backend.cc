@@ -45,6 +45,7 @@
 //      three times, the application's refresh and mute kept for it meanwhile; each with a line
 //      on standard error. At the end the engine is closed and given 5 s to release the profile.
 //      The smoke-test program has a stand-in page without an engine
+//  [x] failed loads: the client's page at the failed address, retried but for a bad certificate
 //  [x] host bridge: WebView2 messages with the sender's Source, from the top-level document
 //      only: frames cannot call the bridge. Each call tied to its document by a token the page
 //      script makes at the document's creation, learnt for the shown document through a query

@@ -327,7 +327,10 @@ void attach_events(State& state) {
         // for it. The message page of a failed load reports the failed address.
         BOOL error_page = FALSE;
         if (FAILED(args->get_IsErrorPage(&error_page))) error_page = FALSE;
-        if (error_page) return;
+        if (error_page) {
+          s.error_page_navigation = id;
+          return;
+        }
         if (s.crash_page_shown && s.load_failure) {
           if (s.failure_quiet) return;
           url = s.crash_return_address;
@@ -353,6 +356,8 @@ void attach_events(State& state) {
             status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
           if (replace_failed_page(s, id, status)) return;
         }
+        // Its start was not reported either.
+        if (id == s.error_page_navigation) return;
         std::string url = source_of(s);
         if (s.crash_page_shown && s.load_failure) {
           if (s.failure_quiet) return;

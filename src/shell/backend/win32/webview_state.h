@@ -133,13 +133,15 @@ struct State {
   // scheduled last runs (`retry_generation`). `failure_quiet` while the message page is put up
   // again for the address it already stood for: nothing the application sees has changed, so
   // no page load is reported. `site_document`: the last navigation that brought a document of
-  // its site's (not the engine's error page), whose failure later on leaves that document be.
+  // its site's (not the engine's error page), whose failure later on leaves that document be;
+  // `error_page_navigation` the last that brought the engine's error page, reported never.
   std::optional<LoadFailure> load_failure;
   RetryBackoff retry_backoff;
   std::uint64_t retry_generation = 0;
   bool retry_soon = false;
   bool failure_quiet = false;
   std::uint64_t site_document = 0;
+  std::uint64_t error_page_navigation = 0;
   std::unique_ptr<NetworkWatch> network_watch;
 };
 

@@ -257,25 +257,42 @@ struct StartingArgs : Object {
 };
 
 struct ContentArgs : Object {
-  explicit ContentArgs(UINT64 id) : id(id) {}
-  UNEXPECTED(get_IsErrorPage)
+  ContentArgs(UINT64 id, bool error_page) : id(id), error_page(error_page) {}
+  virtual HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* out) {
+    *out = error_page ? TRUE : FALSE;
+    return S_OK;
+  }
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
     *out = id;
     return S_OK;
   }
   UINT64 id;
+  bool error_page;
 };
 
+// `status`: the WebErrorStatus of a navigation that did not succeed (0 unknown, 5 an invalid
+// certificate, 12 cannot connect, 14 cancelled, …, in WebView2.h's order).
 struct CompletedArgs : Object {
-  explicit CompletedArgs(UINT64 id) : id(id) {}
-  UNEXPECTED(get_IsSuccess)
-  UNEXPECTED(get_WebErrorStatus)
+  CompletedArgs(UINT64 id, bool success, int status) : id(id), success(success), status(status) {}
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) {
+    *out = success ? TRUE : FALSE;
+    return S_OK;
+  }
+  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(int* out) {
+    *out = status;
+    return S_OK;
+  }
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) {
     *out = id;
     return S_OK;
   }
   UINT64 id;
+  bool success;
+  int status;
 };
+
+// The cancelled navigation's WebErrorStatus.
+constexpr int kOperationCanceled = 14;
 
 struct MessageArgs : Object {
   MessageArgs(std::wstring source, std::wstring message)
@@ -506,7 +523,18 @@ struct WebView : Object {
   // next document's ContentLoading (with freedom "late-messages"); =drops a first page that
   // starts a download itself (whose answers the runtime drops with freedom "drops-posts");
   // =keepalive a first page that calls every second, for as long as it is shown.
+  //
+  // VELKARIS_FAKE_WEBVIEW2_FAILS=<status>x<count> (12x3, say): the first <count> navigations to
+  // an address of a site (not the client's about:blank) fail with the WebErrorStatus <status>,
+  // as a real engine's do: the engine's error page commits at the address, then the navigation
+  // completes unsuccessfully. The ones after succeed.
   WebView() {
+    wchar_t fails[32] = L"";
+    if (GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2_FAILS", fails, 32) > 0) {
+      wchar_t* rest = nullptr;
+      failure_status = static_cast<int>(std::wcstol(fails, &rest, 10));
+      if (rest != nullptr && *rest == L'x') failures_left = std::wcstol(rest + 1, nullptr, 10);
+    }
     wchar_t mode[16] = L"";
     GetEnvironmentVariableW(L"VELKARIS_FAKE_WEBVIEW2", mode, 16);
     also = std::wcscmp(mode, L"old") == 0 ? nullptr : &kIid8;
@@ -752,10 +780,10 @@ struct WebView : Object {
     raise(starting, &args);
     if (!args.cancel) return id;
     log(L"cancelled " + std::to_wstring(id));
-    complete(id);
+    complete(id, false, kOperationCanceled);
     return 0;
   }
-  void commit(UINT64 id) {
+  void commit(UINT64 id, bool error_page = false) {
     for (auto it = pending.begin(); it != pending.end(); ++it) {
       if (it->first != id) continue;
       source = it->second;
@@ -766,18 +794,19 @@ struct WebView : Object {
     shown = std::make_shared<Document>(source);
     // The renderer shows the new document before the host hears of it.
     deliver_in_flight();
-    ContentArgs args(id);
+    ContentArgs args(id, error_page);
     raise(content, &args);
     // What the document before sent meanwhile comes only now (freedom "late-messages").
     raise_late_messages();
     // The page script makes itself known as the document begins.
     if (enveloped) later([this, document = shown] { tell(document, L""); });
   }
-  void complete(UINT64 id) {
+  void complete(UINT64 id, bool success = true, int status = 0) {
     std::erase_if(pending, [id](const auto& navigation) { return navigation.first == id; });
-    log(L"NavigationCompleted " + std::to_wstring(id));
+    log(L"NavigationCompleted " + std::to_wstring(id) +
+        (success ? L"" : L" failed with web error status " + std::to_wstring(status)));
     if (pending.empty()) deliver_in_flight();
-    CompletedArgs args(id);
+    CompletedArgs args(id, success, status);
     raise(completed, &args);
     if (pending.empty()) raise_late_messages();
   }
@@ -886,8 +915,16 @@ struct WebView : Object {
     later([this, uri] {
       const UINT64 id = start(uri);
       if (id == 0) return;
+      if (uri != L"about:blank" && failures_left > 0) {
+        --failures_left;
+        commit(id, true);
+        complete(id, false, failure_status);
+        return;
+      }
       commit(id);
       complete(id);
+      // The client's own pages (NavigateToString) do nothing of their own.
+      if (uri == L"about:blank") return;
       if (scenario == L"dialog" || scenario == L"crashes" || scenario == L"hang" ||
           scenario == L"menus" || scenario == L"fullscreen" || scenario == L"permissions" ||
           scenario == L"new-windows" || scenario == L"late-calls" || scenario == L"drops" ||
@@ -1166,6 +1203,9 @@ struct WebView : Object {
   Settings settings;
   bool navigations_mode = false;
   std::wstring scenario;
+  // VELKARIS_FAKE_WEBVIEW2_FAILS: how the site's addresses fail, and how many times more.
+  int failure_status = 0;
+  long failures_left = 0;
   bool reloaded_after_hang = false;
   bool called_bridge = false;
   bool asked_for_file = false;

@@ -26,6 +26,7 @@ import contextlib
 import functools
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -541,16 +542,19 @@ def installed_stand_in():
 
 
 @contextlib.contextmanager
-def stand_in_client(scenario=None, freedoms=None, loader=True):
+def stand_in_client(scenario=None, freedoms=None, loader=True, fails=None):
     """velkaris.exe as installed (Microsoft's loader beside it) on the stand-in runtime, laid out
     as an installed runtime, playing `scenario` (see fake_webview2_loader.cc). When the block has
     done its checks, the runtime was asked nothing it did not expect and the tray's quit ends the
     client with exit code 0. `freedoms`: what the stand-in takes of a real runtime's freedoms
     (VELKARIS_FAKE_WEBVIEW2_FREEDOMS, see fake_webview2_loader.cc). Without `loader`, the
-    program starts the runtime through its own fallback."""
+    program starts the runtime through its own fallback. `fails`: how the site's first
+    addresses fail ("<WebErrorStatus>x<count>", VELKARIS_FAKE_WEBVIEW2_FAILS)."""
     extra = {"VELKARIS_FAKE_WEBVIEW2": scenario} if scenario else {}
     if freedoms:
         extra["VELKARIS_FAKE_WEBVIEW2_FREEDOMS"] = ",".join(freedoms)
+    if fails:
+        extra["VELKARIS_FAKE_WEBVIEW2_FAILS"] = fails
     with installed_stand_in():
         program = Program(real_exe, [microsoft_loader] if loader else [], extra)
         try:
@@ -968,6 +972,88 @@ def webview_renderer_hang():
         for line in (f"{prefix} is not responding; waiting for it\n",
                      f"{prefix} stopped responding; reloading the page\n"):
             assert program.stderr().count(line) == 1, program.stderr()
+
+
+# WebErrorStatus values (WebView2.h): the site's computer cannot be reached; its certificate is
+# not valid.
+CANNOT_CONNECT = 12
+CERTIFICATE_IS_INVALID = 5
+
+
+def failed_load_line(address, failure, status, then):
+    return (f"velkaris: the page {address} could not be loaded ({failure}: web error status "
+            f"{status}); {then}\n")
+
+
+def client_pages(log_text):
+    """The pages the client put up itself (NavigateToString), in order."""
+    return [line for line in log_text.splitlines() if line.startswith("NavigateToString ")]
+
+
+def client_pages_shown(log_text):
+    return len(re.findall(r"^commit \d+ about:blank$", log_text, re.MULTILINE))
+
+
+@test("on a stand-in WebView2 runtime that cannot reach the site at first: the client's page says "
+      "there is no connection, and the login page comes by itself after the back-off")
+def webview_load_failure_retried():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("keepalive", fails=f"{CANNOT_CONNECT}x2") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: client_pages(calls()), 20), calls()
+        page = client_pages(calls())[0]
+        # In the player's words, at the failed address: its button reloads, which loads that.
+        assert "网络未连接" in page and "重新加载" in page and "location.reload()" in page, page
+        # Tried again after 2 s (failing again), then after 4 s more, when the site answers.
+        assert wait_for(lambda: "keep-alive answered at" in calls(), 20), calls()
+        text = calls()
+        assert text.count(f"failed with web error status {CANNOT_CONNECT}\n") == 2, text
+        assert len(client_pages(text)) == 2, text
+        assert text.count(f"Navigate {login_page}\n") == 3, text
+        for wait in (2, 4):
+            line = failed_load_line(login_page, "no connection", CANNOT_CONNECT,
+                                    f"trying again in {wait} s")
+            assert program.stderr().count(line) == 1, program.stderr()
+
+
+@test("on a stand-in WebView2 runtime that cannot reach the site: the tray's refresh on the "
+      "client's page loads the failed address at once")
+def webview_load_failure_refresh():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    # Three failures: the next try by itself would come 8 s after the third.
+    with stand_in_client("keepalive", fails=f"{CANNOT_CONNECT}x3") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: client_pages_shown(calls()) == 3, 30), calls()
+        waiting = failed_load_line(login_page, "no connection", CANNOT_CONNECT,
+                                   "trying again in 8 s")
+        assert program.stderr().count(waiting) == 1, program.stderr()
+        tray_menu_choose(5)
+        assert wait_for(lambda: "keep-alive answered at" in calls(), 5), calls()
+        # The reload of the client's page became a load of the address it stands for.
+        after = calls()[calls().index("ExecuteScript window.location.reload"):]
+        assert "cancelled " in after and f"Navigate {login_page}\n" in after, after
+        assert calls().count(f"Navigate {login_page}\n") == 4, calls()
+
+
+@test("on a stand-in WebView2 runtime: a site whose certificate is not valid gets the client's "
+      "\"not secure\" page and is not tried again")
+def webview_load_failure_not_secure():
+    calls = lambda: stand_in_log(program)
+    login_page = f"{ORIGIN}/vlks/client/login.php"
+    with stand_in_client("keepalive", fails=f"{CERTIFICATE_IS_INVALID}x100") as program:
+        assert find_window("^Velkaris$", timeout=30), "no window"
+        assert wait_for(lambda: client_pages(calls()), 20), calls()
+        page = client_pages(calls())[0]
+        assert "连接不安全" in page and "重新加载" in page, page
+        # Longer than the first waits of a page that is tried again.
+        time.sleep(7)
+        assert len(re.findall(rf"^NavigationStarting \d+ {re.escape(login_page)}$", calls(),
+                              re.MULTILINE)) == 1, calls()
+        line = failed_load_line(login_page, "not secure", CERTIFICATE_IS_INVALID,
+                                "not tried again")
+        assert program.stderr().count(line) == 1, program.stderr()
 
 
 @test("an installed runtime, machine-wide: the client loads its engine with no loader beside it; "

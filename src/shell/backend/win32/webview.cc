@@ -12,6 +12,7 @@
 
 #include "shell/backend/win32/com.h"
 #include "shell/backend/win32/launch.h"
+#include "shell/backend/win32/load_error.h"
 #include "shell/backend/win32/native_win32.h"
 #include "shell/backend/win32/page_bridge.h"
 #include "shell/backend/win32/profile.h"
@@ -19,6 +20,7 @@
 #include "shell/common/fatal.h"
 #include "shell/policy/local_origin.h"
 #include "shell/policy/page_permissions.h"
+#include "shell/support/load_failure.h"
 #include "shell/support/windows_text.h"
 
 namespace velkaris::shell::win32 {
@@ -150,6 +152,9 @@ void recover_renderer(State& state, std::string_view what) {
   write_standard_error(program_message("the web engine process of " + address + " " +
                                        std::string(what) +
                                        " again; the page waits for the player\n"));
+  // The crash page stands for the page now, whatever stood for it before: no more retries.
+  state.load_failure.reset();
+  ++state.retry_generation;
   state.crash_page_shown = false;
   state.crash_page_loading = true;
   state.view->NavigateToString(widen(crash_page_html(state.app_config->texts, address)).c_str());
@@ -182,6 +187,89 @@ void renderer_hung(State& state) {
 bool reloads_message_page(State& state, std::string_view uri) {
   return state.crash_page_shown && !state.crash_page_loading &&
          !state.crash_return_address.empty() && (uri == "about:blank" || uri.starts_with("data:"));
+}
+
+// How long the network's changes must have settled before the page is tried again: a network
+// that comes up changes several times in a row (each address and route).
+constexpr unsigned kNetworkSettleMs = 500;
+
+// The page the message page stands for, tried again, unless a page of its own has come
+// meanwhile or a later try was scheduled.
+void schedule_retry(State& state, unsigned milliseconds) {
+  const std::uint64_t generation = ++state.retry_generation;
+  state.loop->post_after(milliseconds, [weak = state.self, generation] {
+    auto page = weak.lock();
+    if (!page || page->closed || !page->view || generation != page->retry_generation ||
+        !page->load_failure) {
+      return;
+    }
+    page->retry_soon = false;
+    page->view->Navigate(widen(page->crash_return_address).c_str());
+  });
+}
+
+void network_changed(State& state) {
+  if (!state.load_failure || !retried_by_itself(*state.load_failure) ||
+      !(state.crash_page_shown || state.crash_page_loading)) {
+    return;
+  }
+  if (!state.retry_soon) {
+    write_standard_error(program_message("the network has changed: trying " +
+                                         state.crash_return_address + " again\n"));
+  }
+  state.retry_soon = true;
+  schedule_retry(state, kNetworkSettleMs);
+}
+
+void watch_network(State& state) {
+  if (state.network_watch) return;
+  state.network_watch = NetworkWatch::start(*state.loop, [weak = state.self] {
+    if (auto page = weak.lock(); page && !page->closed) network_changed(*page);
+  });
+}
+
+// A page's own has loaded: what stood in for a page that failed, and its retries, are over.
+void load_failure_over(State& state) {
+  state.load_failure.reset();
+  state.retry_backoff.reset();
+  state.retry_soon = false;
+  ++state.retry_generation;
+}
+
+// The navigation `id` ended in failure with `status`. True when the message page takes the
+// failed page's place (the engine would show its own error page); a certificate the engine
+// refused stays refused, and that page is not tried again by itself.
+bool replace_failed_page(State& state, std::uint64_t id, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  const std::optional<LoadFailure> failure = load_failure_of(status);
+  // Cancelled, superseded by a later navigation, or failing after the site's document came.
+  if (!failure || !state.navigations.empty() || state.site_document == id) return false;
+  const std::string address = state.pending_url.empty() ? source_of(state) : state.pending_url;
+  if (address.empty() || address == "about:blank" || address.starts_with("data:")) return false;
+  state.failure_quiet = state.load_failure.has_value() && state.crash_return_address == address;
+  state.load_failure = failure;
+  state.crash_return_address = address;
+  std::string line = "the page " + address + " could not be loaded (" +
+                     std::string(load_failure_name(*failure)) + ": web error status " +
+                     std::to_string(static_cast<int>(status)) + "); ";
+  if (retried_by_itself(*failure)) {
+    const std::chrono::seconds wait = state.retry_backoff.next();
+    state.retry_soon = false;
+    schedule_retry(state, static_cast<unsigned>(wait.count()) * 1000);
+    watch_network(state);
+    line += "trying again in " + std::to_string(wait.count()) + " s\n";
+  } else {
+    ++state.retry_generation;
+    line += "not tried again\n";
+  }
+  write_standard_error(program_message(line));
+  later(state, [failure = *failure](State& page) {
+    if (!page.view) return;
+    page.crash_page_shown = false;
+    page.crash_page_loading = true;
+    page.view->NavigateToString(
+        widen(load_failure_page_html(page.app_config->texts, failure)).c_str());
+  });
+  return true;
 }
 
 // The rebuilt engine has loaded its first page: it gets the muting asked for, and the scripts
@@ -230,11 +318,25 @@ void attach_events(State& state) {
         UINT64 id = 0;
         args->get_NavigationId(&id);
         navigation_committed(s, id);
-        const std::string url = source_of(s);
+        std::string url = source_of(s);
         document_began(s);
         s.hang_watch.reset();
         s.hang_told = false;
         s.crash_page_shown = std::exchange(s.crash_page_loading, false);
+        // The engine's own error page is replaced as its navigation completes: no page load
+        // for it. The message page of a failed load reports the failed address.
+        BOOL error_page = FALSE;
+        if (FAILED(args->get_IsErrorPage(&error_page))) error_page = FALSE;
+        if (error_page) {
+          s.error_page_navigation = id;
+          return;
+        }
+        if (s.crash_page_shown && s.load_failure) {
+          if (s.failure_quiet) return;
+          url = s.crash_return_address;
+        } else if (!s.crash_page_shown) {
+          s.site_document = id;
+        }
         later(s, [url](State& page) {
           page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kStarted});
         });
@@ -246,7 +348,24 @@ void attach_events(State& state) {
         args->get_NavigationId(&id);
         navigation_ended(s, id);
         if (std::exchange(s.rebuilding, false)) rebuilt_page_loaded(s);
-        later(s, [url = source_of(s)](State& page) {
+        BOOL succeeded = TRUE;
+        if (FAILED(args->get_IsSuccess(&succeeded))) succeeded = TRUE;
+        if (!succeeded) {
+          COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+          if (FAILED(args->get_WebErrorStatus(&status)))
+            status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+          if (replace_failed_page(s, id, status)) return;
+        }
+        // Its start was not reported either.
+        if (id == s.error_page_navigation) return;
+        std::string url = source_of(s);
+        if (s.crash_page_shown && s.load_failure) {
+          if (s.failure_quiet) return;
+          url = s.crash_return_address;
+        } else if (succeeded && !s.crash_page_shown && !s.crash_page_loading && s.load_failure) {
+          load_failure_over(s);
+        }
+        later(s, [url](State& page) {
           page.sink->page_load(page.label, PageLoadEvent{url, PageLoadStage::kFinished});
         });
       });

@@ -20,10 +20,12 @@
 #include "shell/backend/win32/com.h"
 #include "shell/backend/win32/loop.h"
 #include "shell/backend/win32/missing_runtime.h"
+#include "shell/backend/win32/network_watch.h"
 #include "shell/backend/win32/webview2_loader.h"
 #include "shell/common/bridge_call.h"
 #include "shell/policy/page_permissions.h"
 #include "shell/support/crash_recovery.h"
+#include "shell/support/load_failure.h"
 
 namespace velkaris::shell::win32::webview {
 
@@ -124,6 +126,23 @@ struct State {
   std::string crash_return_address;
   bool crash_page_loading = false;
   bool crash_page_shown = false;
+
+  // The message page stands for a page that could not be loaded (`crash_return_address`), for
+  // the reason `load_failure`, until a page of a site's own has loaded. The page is tried again
+  // by itself after `retry_backoff`'s waits and soon after the network changes; only the try
+  // scheduled last runs (`retry_generation`). `failure_quiet` while the message page is put up
+  // again for the address it already stood for: nothing the application sees has changed, so
+  // no page load is reported. `site_document`: the last navigation that brought a document of
+  // its site's (not the engine's error page), whose failure later on leaves that document be;
+  // `error_page_navigation` the last that brought the engine's error page, reported never.
+  std::optional<LoadFailure> load_failure;
+  RetryBackoff retry_backoff;
+  std::uint64_t retry_generation = 0;
+  bool retry_soon = false;
+  bool failure_quiet = false;
+  std::uint64_t site_document = 0;
+  std::uint64_t error_page_navigation = 0;
+  std::unique_ptr<NetworkWatch> network_watch;
 };
 
 // Runs `work` from the loop, after the engine's handler that asked for it has returned.

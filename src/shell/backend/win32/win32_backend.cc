@@ -7,7 +7,7 @@
 //  [x] window events: close requests, resize, move, focus, scale and theme changes
 //  [ ] window events: file drops (left to the web view)
 //  [x] web view: WebView2Loader.dll first, 30 s to start, scripts before the first page, rebuilds
-//  [ ] failed loads: the engine's own error page, no retry by itself yet
+//  [x] failed loads: the client's page says why; retried 2, 4 … 60 s and on a network, not a cert
 //  [x] hung pages: an unresponsive renderer reloaded after 15 s of reports; engine closed at exit
 //  [x] host bridge: top-level messages only, each tied to its document by the page script's token
 //  [x] web-process sandbox: the runtime's own, always on for its renderers

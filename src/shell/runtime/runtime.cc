@@ -33,21 +33,21 @@ bool Runtime::has_window(std::string_view label) const {
 Result<BackendWindow*> Runtime::backend_window(std::string_view label) {
   std::lock_guard lock(state_mutex_);
   auto found = windows_.find(label);
-  if (found == windows_.end() || !found->second) {
+  if (found == windows_.end() || !found->second.backend) {
     return make_error("no window labelled \"" + std::string(label) + "\"");
   }
-  return found->second.get();
+  return found->second.backend.get();
 }
 
 Result<bool> Runtime::window_flag(std::string_view label, WindowFlag flag) {
   BackendWindow* window = VELKARIS_TRY(backend_window(label));
   VELKARIS_TRY(window->read_flag(flag));
   std::lock_guard lock(state_mutex_);
-  auto found = window_flags_.find(label);
-  if (found == window_flags_.end()) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) {
     return make_error("no window labelled \"" + std::string(label) + "\"");
   }
-  return found->second.get(flag);
+  return found->second.flags.get(flag);
 }
 
 Result<void> Runtime::set_window_flag(std::string_view label, WindowFlag flag, bool value) {
@@ -55,8 +55,8 @@ Result<void> Runtime::set_window_flag(std::string_view label, WindowFlag flag, b
   // Kept only once applied: a window that refused the change still allows what it did.
   VELKARIS_TRY(window->apply(flag, value));
   std::lock_guard lock(state_mutex_);
-  auto found = window_flags_.find(label);
-  if (found != window_flags_.end()) found->second.set(flag, value);
+  auto found = windows_.find(label);
+  if (found != windows_.end()) found->second.flags.set(flag, value);
   return success();
 }
 
@@ -73,8 +73,8 @@ void Runtime::destroy_window(const std::string& label) {
   {
     std::lock_guard lock(state_mutex_);
     auto found = windows_.find(label);
-    if (found == windows_.end() || !found->second) return;  // closed twice
-    gone = std::move(found->second);
+    if (found == windows_.end() || !found->second.backend) return;  // closed twice
+    gone = std::move(found->second.backend);
   }
   gone.reset();
   // What the window's pages made (their tray icons above all) goes with them.
@@ -229,8 +229,7 @@ void Runtime::setup_app() {
     Result<std::unique_ptr<BackendWindow>> created = backend_->create_window(setup);
     if (!created) fatal_platform("Failed to setup app: " + created.error().message);
     std::lock_guard lock(state_mutex_);
-    windows_.emplace(config.label, std::move(*created));
-    window_flags_.insert_or_assign(config.label, WindowFlags(config));
+    windows_.emplace(config.label, LiveWindow{std::move(*created), WindowFlags(config)});
   }
   if (hooks_.setup) {
     if (Result<void> result = hooks_.setup(*this); !result) {
@@ -271,7 +270,6 @@ void Runtime::handle_window_event(const std::string& label, WindowEvent::Kind ki
   if (kind == WindowEvent::Kind::kDestroyed) {
     std::lock_guard lock(state_mutex_);
     windows_.erase(label);
-    window_flags_.erase(label);
     last_window_gone = windows_.empty();
   }
   CloseRequest close_request;

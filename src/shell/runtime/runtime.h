@@ -124,10 +124,14 @@ class Runtime final : public EventSink,
   std::atomic<bool> exit_requested_ = false;
 
   mutable std::mutex state_mutex_;
-  // By label. A null window has been destroyed and waits for its kDestroyed to be handled, so
-  // that the hooks still see its label. Declared after backend_: windows go first.
-  std::map<std::string, std::unique_ptr<BackendWindow>, std::less<>> windows_;
-  std::map<std::string, WindowFlags, std::less<>> window_flags_;  // by label, as windows_
+  struct LiveWindow {
+    std::unique_ptr<BackendWindow> backend;
+    WindowFlags flags;  // what the window allows, as last applied
+  };
+  // By label. A window whose backend object is null has been destroyed and waits for its
+  // kDestroyed to be handled, so that the hooks still see its label. Declared after backend_:
+  // windows go first.
+  std::map<std::string, LiveWindow, std::less<>> windows_;
   std::vector<Tray> trays_;
   std::optional<ShortcutListener> shortcut_listener_;  // set: the hotkey service exists
   std::vector<Shortcut> registered_shortcuts_;

@@ -69,6 +69,18 @@ def sweep(grace=5.0):
     return marked_processes()
 
 
+def check_client_and_port(args, readme):
+    """Stops the run unless args.velkaris (default: the client in args.build_dir) can run and
+    nothing listens on args.port yet; `readme` says how to build the client."""
+    if args.velkaris is None:
+        args.velkaris = os.path.join(args.build_dir, "src", "client", "velkaris")
+    if not os.access(args.velkaris, os.X_OK):
+        sys.exit(f"no velkaris at {args.velkaris}: build it first (see {readme})")
+    if not port_free(args.port):
+        sys.exit(f"port {args.port} is taken (another demo site?): free it, or rebuild velkaris "
+                 f"for another VELKARIS_SITE_ORIGIN and pass --port")
+
+
 def build_webkit_program(source, binary):
     """Compiles `source`, a bare WebKitGTK program, into `binary` unless it is up to date, and
     returns its path."""

@@ -36,8 +36,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from harness import Desktop, group_alive, stop_process, wait_for  # noqa: E402
-from bench_tools import (build_webkit_program, descendants, port_free, stderr_tail,  # noqa: E402
-                         sweep)
+from bench_tools import (build_webkit_program, check_client_and_port, descendants,  # noqa: E402
+                         stderr_tail, sweep)
 
 PAGES = os.path.join(HERE, "pages")
 PORT = 18797  # the origin velkaris is built for (see README.md)
@@ -348,13 +348,7 @@ def main():
                         help="the image-decoding check instead of the frame rates")
     args = parser.parse_args()
     args.scenes = [s for s in args.scenes.split(",") if s]
-    if args.velkaris is None:
-        args.velkaris = os.path.join(args.build_dir, "src", "client", "velkaris")
-    if not os.access(args.velkaris, os.X_OK):
-        sys.exit(f"no velkaris at {args.velkaris}: build it first (see bench/frames/README.md)")
-    if not port_free(args.port):
-        sys.exit(f"port {args.port} is taken: free it, or rebuild velkaris for another "
-                 f"VELKARIS_SITE_ORIGIN and pass --port")
+    check_client_and_port(args, "bench/frames/README.md")
     bare = build_bare(args.build_dir)
     width, height = (int(n) for n in args.screen.split("x"))
     desktop = Desktop()

@@ -26,8 +26,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from harness import Desktop, Site, group_alive, stop_process, wait_for  # noqa: E402
-from bench_tools import (build_webkit_program, descendants, port_free, stderr_tail,  # noqa: E402
-                         sweep)
+from bench_tools import (build_webkit_program, check_client_and_port, descendants,  # noqa: E402
+                         stderr_tail, sweep)
 
 LOGIN_PATH = "/vlks/client/login.php"
 # The login page posts its report this long after its load event; see demo/server.py.
@@ -148,13 +148,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("--no-chromium", action="store_true")
     args = parser.parse_args()
-    if args.velkaris is None:
-        args.velkaris = os.path.join(args.build_dir, "src", "client", "velkaris")
-    if not os.access(args.velkaris, os.X_OK):
-        sys.exit(f"no velkaris at {args.velkaris}: build it first (see bench/startup/README.md)")
-    if not port_free(args.port):
-        sys.exit(f"port {args.port} is taken (another demo site?): free it or rebuild velkaris "
-                 f"with another VELKARIS_SITE_ORIGIN and pass --port")
+    check_client_and_port(args, "bench/startup/README.md")
     floor = build_floor(args.build_dir)
 
     desktop = Desktop()

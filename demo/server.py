@@ -33,6 +33,8 @@ PAGE_HEAD = """<!doctype html>
 
 # Reports what a player would notice about the page, once it has settled.
 OBSERVE = """<script>
+// The colour scheme the page had while it was still being parsed, not only once loaded.
+const vlksDarkWhileParsing = matchMedia("(prefers-color-scheme: dark)").matches;
 function vlksReport(extra) {
   const event = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
   document.body.dispatchEvent(event);
@@ -41,7 +43,13 @@ function vlksReport(extra) {
     contextmenu_prevented: event.defaultPrevented,
     cookie: document.cookie, local_storage: localStorage.getItem('vlks_saved'),
     inner_width: window.innerWidth, device_pixel_ratio: window.devicePixelRatio,
+    dark_while_parsing: vlksDarkWhileParsing,
   }, window.vlksExtra || {}, extra || {});
+  // How long ago the load event ended, so that a benchmark can tell when it happened.
+  const navigation = performance.getEntriesByType('navigation')[0];
+  if (navigation && navigation.loadEventEnd > 0) {
+    report.load_age_ms = performance.now() - navigation.loadEventEnd;
+  }
   return fetch('/report', {method: 'POST', body: JSON.stringify(report)});
 }
 window.addEventListener('load', () => setTimeout(vlksReport, 600));
@@ -199,6 +207,9 @@ class State:
             self.requests[path] = self.requests.get(path, 0) + 1
 
     def add(self, report):
+        # On the machine's monotonic clock, which the benchmarks' drivers read too.
+        if isinstance(report, dict):
+            report["received_monotonic"] = time.monotonic()
         with self.lock:
             self.reports.append(report)
 

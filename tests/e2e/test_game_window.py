@@ -30,6 +30,8 @@ class LoginWindowTest(ClientTest):
         self.assertIn("_NET_WM_ACTION_CLOSE", actions)
         self.assertEqual(self.desktop.title(self.window), "Velkaris")
         self.assertIn('"dark"', self.desktop.prop(self.window, "_GTK_THEME_VARIANT"))
+        # The page is dark from its first parse on, not switched over once it is running.
+        self.assertIs(self.login_report()["dark_while_parsing"], True)
         self.assertIn("Icon (32 x 32)", self.desktop.prop(self.window, "_NET_WM_ICON"))
 
     def test_context_menu_is_suppressed_on_login_pages_only(self):

@@ -207,10 +207,18 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Asked once per process, so that the player reads the line once and every context's web
-// processes are confined alike.
+// processes are confined alike. Started before the first context is made, so that bubblewrap
+// runs while the engine builds it, and on the main thread, where the engine starts its
+// processes (see SandboxCheck).
+std::optional<SandboxCheck>& sandbox_check() {
+  static std::optional<SandboxCheck> check;
+  if (!check) check.emplace();
+  return check;
+}
+
 bool web_sandbox_usable() {
   static const bool usable = [] {
-    const std::optional<std::string> reason = sandbox_unavailable_reason();
+    const std::optional<std::string> reason = sandbox_check()->result();
     if (reason) {
       const std::string line =
           program_message("the web engine's sandbox cannot start on this system (" + *reason +
@@ -223,6 +231,8 @@ bool web_sandbox_usable() {
 }
 
 }  // namespace
+
+void begin_web_sandbox_check() { (void)sandbox_check(); }
 
 void prepare_web_context(WebKitWebContext* context, EventSink& sink) {
   // The default context is shared by views without a profile: prepare it once.

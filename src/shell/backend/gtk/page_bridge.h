@@ -62,6 +62,10 @@ class PageBridge {
   std::vector<std::shared_ptr<Link>> links_;
 };
 
+// Starts the check of whether WebKit's sandbox can run here, which prepare_web_context() waits
+// for: call it before making the first web context, so that the two overlap.
+void begin_web_sandbox_check();
+
 // Loads the bridge extension into the context's web processes and serves the application's
 // own files under velkaris://localhost. Call before the context starts a web process.
 void prepare_web_context(WebKitWebContext* context, EventSink& sink);

@@ -125,6 +125,7 @@ PageView::PageView(const WindowSetup& setup, std::string label, EventSink& sink,
                             ? setup.page_permissions
                             : std::make_shared<const PagePermissionPolicy>()) {
   choose_render_path_before_first_view();
+  begin_web_sandbox_check();
   const bool ephemeral = setup.config != nullptr && setup.config->incognito;
   WebKitWebContext* context = make_web_context(setup.profile_dir, ephemeral);
   prepare_web_context(context, sink_);

@@ -42,19 +42,14 @@ class FlushOnReturn {
 
 class GameWindow final : public BackendWindow {
  public:
-  // Creates the window hidden, at its configured logical size, and its web view; the page
-  // starts loading with start_loading().
+  // Creates the window hidden, at its configured logical size, and its web view, and starts
+  // loading the configured page.
   GameWindow(const WindowSetup& setup, EventSink& sink, PageViewHost host)
       : label_(setup.config->label), sink_(sink), config_(*setup.config) {
     state_.resizable = config_.resizable;
     state_.maximizable = config_.maximizable;
     state_.minimizable = config_.minimizable;
     state_.closable = config_.closable;
-    if (config_.theme == Theme::kDark) {
-      // GTK 3 has no per-window theme: the one window's dark preference is the application's.
-      // It also marks the X window with _GTK_THEME_VARIANT=dark for the window manager's frame.
-      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    }
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
     gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
@@ -65,6 +60,27 @@ class GameWindow final : public BackendWindow {
     gtk_window_set_deletable(GTK_WINDOW(window_), config_.closable ? TRUE : FALSE);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), TRUE);
     gtk_window_set_focus_on_map(GTK_WINDOW(window_), config_.focus ? TRUE : FALSE);
+    page_ = std::make_unique<PageView>(setup, label_, sink_, std::move(host));
+    // A fixed-size window takes the size of its content, so the content asks for the
+    // configured size until the window becomes resizable.
+    if (!state_.resizable) {
+      gtk_widget_set_size_request(page_->widget(), logical(config_.width), logical(config_.height));
+    }
+    gtk_container_add(GTK_CONTAINER(window_), page_->widget());
+    gtk_widget_show(page_->widget());
+    // The web engine starts its processes and fetches the page while the rest of the window is
+    // made here and the client sets up: the first page is what start-up waits for.
+    page_->load(config_.url.href());
+    if (config_.theme == Theme::kDark) {
+      // GTK 3 has no per-window theme: the one window's dark preference is the application's.
+      // It also marks the X window with _GTK_THEME_VARIANT=dark for the window manager's frame,
+      // and the engine passes it on to pages as prefers-color-scheme. Set after the load has
+      // begun, because GTK parses its whole theme again for it (10-20 ms): the engine sends
+      // the change to the web process behind the load request, long before the page's first
+      // response can arrive there, so the page's first script already sees the dark scheme.
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    }
+
     // An installed client's icon is in the desktop's icon theme under the program's name: the
     // window takes it from there, so the launcher, the task switcher and the title bar show the
     // same picture at every size. Where the theme lacks it (a build tree), the built-in bitmap.
@@ -78,15 +94,6 @@ class GameWindow final : public BackendWindow {
         g_object_unref(icon);
       }
     }
-
-    page_ = std::make_unique<PageView>(setup, label_, sink_, std::move(host));
-    // A fixed-size window takes the size of its content, so the content asks for the
-    // configured size until the window becomes resizable.
-    if (!state_.resizable) {
-      gtk_widget_set_size_request(page_->widget(), logical(config_.width), logical(config_.height));
-    }
-    gtk_container_add(GTK_CONTAINER(window_), page_->widget());
-    gtk_widget_show(page_->widget());
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
@@ -113,8 +120,6 @@ class GameWindow final : public BackendWindow {
 
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
-
-  void start_loading() { page_->load(config_.url.href()); }
 
   Result<void> show() override {
     const FlushOnReturn flush;
@@ -483,7 +488,6 @@ Result<std::unique_ptr<BackendWindow>> create_game_window(const WindowSetup& set
   if (setup.config == nullptr) return make_error("no window configuration");
   auto window = std::make_unique<GameWindow>(setup, sink, std::move(host));
   if (setup.config->visible) (void)window->show();
-  window->start_loading();
   return std::unique_ptr<BackendWindow>(std::move(window));
 }
 

@@ -4,8 +4,12 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +87,51 @@ TEST_F(SandboxProbeTest, AMissingProgramIsNamed) {
   std::ofstream(tools_.dbus_proxy) << "not a program";
   chmod(tools_.dbus_proxy.c_str(), 0644);
   EXPECT_TRUE(sandbox_unavailable_reason(tools_).has_value());
+}
+
+TEST_F(SandboxProbeTest, ABubblewrapThatNeverEndsIsStoppedAndCountsAsFailed) {
+  write_program(tools_.bwrap, "exec sleep 30");
+  SandboxCheck check(tools_, std::chrono::milliseconds(300));
+  EXPECT_EQ(check.result(), "bwrap did not end within 300 ms");
+  EXPECT_EQ(check.result(), "bwrap did not end within 300 ms");  // asked again: the same
+}
+
+TEST_F(SandboxProbeTest, BubblewrapsOwnEndCountsWhereSomethingItStartedHoldsItsOutput) {
+  write_program(tools_.bwrap, "sleep 30 >&2 &\nexit 0");
+  EXPECT_EQ(SandboxCheck(tools_, std::chrono::milliseconds(300)).result(), std::nullopt);
+}
+
+TEST_F(SandboxProbeTest, AProgramStartedWhileTheCheckRunsDoesNotHoldItUp) {
+  // The engine starts its network process while the check runs, passing on every descriptor
+  // that is not closed on exec: the check's output must not be among them.
+  write_program(tools_.bwrap, "sleep 0.2\nexit 0");
+  SandboxCheck check(tools_, std::chrono::milliseconds(3000));
+  gchar* argv[] = {const_cast<gchar*>("/bin/sleep"), const_cast<gchar*>("10"), nullptr};
+  GPid other = 0;
+  ASSERT_TRUE(g_spawn_async(
+      nullptr, argv, nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_LEAVE_DESCRIPTORS_OPEN | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+      nullptr, &other, nullptr));
+  EXPECT_EQ(check.result(), std::nullopt);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+}
+
+TEST_F(SandboxProbeTest, ACheckNeverAskedEndsItsBubblewrap) {
+  const std::filesystem::path pid_file = dir_ / "pid";
+  write_program(tools_.bwrap, "echo $$ > '" + pid_file.string() + ".part' && mv '" +
+                                  pid_file.string() + ".part' '" + pid_file.string() +
+                                  "'\nexec sleep 30");
+  int pid = 0;
+  {
+    SandboxCheck check(tools_);
+    for (int i = 0; i < 500 && !std::filesystem::exists(pid_file); ++i) g_usleep(10'000);
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+  }
+  // Stopped and reaped at once: not even a zombie is left.
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

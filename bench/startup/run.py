@@ -5,11 +5,12 @@ Usage: run.py [--runs N] [--velkaris PATH] [--build-dir DIR] [--port PORT] [--ti
               [--no-chromium]
 
 Each program opens the demo site's login page on a private X desktop with a fresh profile, N
-times. A run's time is from starting the program to the site receiving the login page's first
-report (sent 600 ms after the page's load event, so it only ever arrives from a loaded page);
-its memory is the PSS of the program and every process under it, taken once that report is in.
-The medians of the runs are printed as one table with the goal: velkaris within 5 % of the floor
-in time and within 5 MB in memory.
+times, interleaved. A run's times are from starting the program to the login page's load event
+(the page reports how long ago it was when it sends its report) and to the site receiving that
+report (sent 600 ms after the load event); its memory is the PSS of the program and every
+process under it, taken once the report is in. The medians are printed as one table, with the
+goals: velkaris within 2 % of the floor with WebKit's sandbox on in both times, and within 5 MB
+of the floor in memory.
 """
 import argparse
 import os
@@ -37,7 +38,9 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--no-first-run", "--disable-background-networ
                   "--disable-component-update", "--disable-sync", "--disable-gpu",
                   # Keeps Chromium off the session bus's keyring, which would stall it here.
                   "--password-store=basic", "--window-size=600,430"]
-TIME_GOAL = 1.05
+# velkaris may take this much longer to start than the floor with the same sandbox (its render
+# path, bridge, tray and single-instance claim included).
+TIME_GOAL = 1.02
 MEMORY_GOAL_MB = 5.0
 
 
@@ -107,11 +110,15 @@ def run_once(program, desktop, site, timeout):
             time.sleep(0.005)
         elapsed = time.monotonic() - started
         memory, count = tree_pss_mb(proc.pid)
+        report = list(site.reports(LOGIN_PATH))[before]
+        to_load = None
+        if "load_age_ms" in report and "received_monotonic" in report:
+            to_load = report["received_monotonic"] - report["load_age_ms"] / 1000.0 - started
         own = None
         if program.name.startswith("floor"):
             line = proc.stdout.readline().split()
             own = float(line[1]) if len(line) == 2 and line[0] == "loaded" else None
-        return elapsed, memory, count, own
+        return elapsed, to_load, memory, count, own
     finally:
         if proc is not None:
             pgid = proc.pid
@@ -163,11 +170,14 @@ def main():
         # Interleaved so that a change in the machine's load hits every program alike.
         for run in range(args.runs):
             for program in contenders:
-                elapsed, memory, count, own = run_once(program, desktop, site, args.timeout)
-                results[program.name].append((elapsed, memory, own))
+                elapsed, to_load, memory, count, own = run_once(program, desktop, site,
+                                                                 args.timeout)
+                results[program.name].append(
+                    {"report": elapsed, "load": to_load, "pss": memory, "own": own})
+                shown = f"{to_load:.3f} s to load, " if to_load is not None else ""
                 extra = f", load-finished at {own:.3f} s" if own is not None else ""
-                print(f"run {run + 1} {program.name:9s} {elapsed:.3f} s  {memory:7.1f} MB "
-                      f"({count} processes{extra})", flush=True)
+                print(f"run {run + 1} {program.name:9s} {shown}{elapsed:.3f} s to report  "
+                      f"{memory:7.1f} MB ({count} processes{extra})", flush=True)
     finally:
         site.stop()
         desktop.stop()
@@ -180,37 +190,59 @@ def main():
 
 
 def print_table(results, runs):
-    def median(name, index):
-        values = [r[index] for r in results[name] if r[index] is not None]
-        return statistics.median(values) if values else None
+    def values(name, key):
+        return [r[key] for r in results[name] if r[key] is not None]
 
-    print(f"\nmedians of {runs} runs (time: start to the login page's report, which the page "
-          f"sends {REPORT_DELAY_S * 1000:.0f} ms after its load event; memory: PSS of all "
-          f"the program's processes once that report is in)\n")
-    print(f"| {'program':9s} | {'to report (s)':>13s} | {'min–max (s)':>11s} | "
-          f"{'≈ to load (s)':>13s} | {'PSS (MB)':>8s} | {'min–max (MB)':>12s} |")
-    print(f"|{'-' * 11}|{'-' * 14}:|{'-' * 12}:|{'-' * 14}:|{'-' * 9}:|{'-' * 13}:|")
+    def median(name, key):
+        found = values(name, key)
+        return statistics.median(found) if found else None
+
+    def span(name, key, digits):
+        found = values(name, key)
+        return f"{min(found):.{digits}f}–{max(found):.{digits}f}" if found else "–"
+
+    print(f"\nmedians of {runs} runs (to load: start to the login page's load event, as the page "
+          f"itself reports it; to report: start to the site receiving that report, sent "
+          f"{REPORT_DELAY_S * 1000:.0f} ms after the load event; memory: PSS of all the "
+          f"program's processes once the report is in)\n")
+    print(f"| {'program':9s} | {'to load (s)':>11s} | {'min–max (s)':>11s} | "
+          f"{'to report (s)':>13s} | {'PSS (MB)':>8s} | {'min–max (MB)':>12s} |")
+    print(f"|{'-' * 11}|{'-' * 12}:|{'-' * 12}:|{'-' * 14}:|{'-' * 9}:|{'-' * 13}:|")
     for name in results:
-        t, m = median(name, 0), median(name, 1)
-        times = [r[0] for r in results[name]]
-        sizes = [r[1] for r in results[name]]
-        print(f"| {name:9s} | {t:13.3f} | {min(times):5.2f}–{max(times):<5.2f} | "
-              f"{t - REPORT_DELAY_S:13.3f} | {m:8.1f} | {min(sizes):6.0f}–{max(sizes):<5.0f} |")
-    own = median("floor", 2)
+        load = median(name, "load")
+        shown = f"{load:11.3f}" if load is not None else f"{'–':>11s}"
+        print(f"| {name:9s} | {shown} | {span(name, 'load', 3):>11s} | "
+              f"{median(name, 'report'):13.3f} | {median(name, 'pss'):8.1f} | "
+              f"{span(name, 'pss', 0):>12s} |")
+    own = median("floor", "own")
     if own is not None:
         print(f"\nfloor's own WEBKIT_LOAD_FINISHED: {own:.3f} s after its main() began")
 
-    v_t, f_t = median("velkaris", 0), median("floor", 0)
-    v_m, f_m = median("velkaris", 1), median("floor", 1)
-    time_ok = v_t <= f_t * TIME_GOAL
+    def paired(name, floor, key):
+        """The median of each round's ratio: rounds are interleaved, so a change in the
+        machine's speed between rounds cancels out of it."""
+        ratios = [r[key] / f[key] for r, f in zip(results[name], results[floor])
+                  if r[key] is not None and f[key] is not None]
+        return statistics.median(ratios) if ratios else None
+
+    print()
+    verdicts = []
+    for key, what in (("load", "to load"), ("report", "to report")):
+        parts = []
+        for floor in ("floor+sb", "floor"):
+            ratio = paired("velkaris", floor, key)
+            if ratio is not None:
+                parts.append(f"{ratio:.3f}x {floor}")
+                if floor == "floor+sb":
+                    verdicts.append(ratio <= TIME_GOAL)
+        print(f"time {what:9s}: velkaris at {', '.join(parts)} (median of the rounds' ratios)")
+    met = bool(verdicts) and all(verdicts)
+    print(f"goal: velkaris within {TIME_GOAL:.2f}x the sandboxed floor in both -> "
+          f"{'met' if met else 'NOT met'}")
+    v_m, f_m = median("velkaris", "pss"), median("floor", "pss")
     memory_ok = v_m - f_m <= MEMORY_GOAL_MB
-    print(f"\ngoal: velkaris within 5 % of the floor in time: {v_t:.3f} s vs {f_t:.3f} s "
-          f"({(v_t / f_t - 1) * 100:+.1f} %) -> {'met' if time_ok else 'NOT met'}")
-    print(f"goal: velkaris within 5 MB of the floor in memory: {v_m:.1f} MB vs {f_m:.1f} MB "
-          f"({v_m - f_m:+.1f} MB) -> {'met' if memory_ok else 'NOT met'}")
-    s_t = median("floor+sb", 0)
-    print(f"velkaris against the floor with the sandbox on: {v_t:.3f} s vs {s_t:.3f} s "
-          f"({v_t / s_t:.3f}x)")
+    print(f"goal: velkaris within {MEMORY_GOAL_MB:.0f} MB of the floor in memory: {v_m:.1f} MB vs "
+          f"{f_m:.1f} MB ({v_m - f_m:+.1f} MB) -> {'met' if memory_ok else 'NOT met'}")
 
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ void reap(int pid, int* status) {
 }  // namespace
 
 SandboxCheck::SandboxCheck(const SandboxTools& tools, std::chrono::milliseconds timeout)
-    : bwrap_(tools.bwrap), timeout_(timeout) {
+    : timeout_(timeout) {
   for (const std::string* program : {&tools.bwrap, &tools.dbus_proxy}) {
     if (access(program->c_str(), X_OK) != 0) {
       reason_ = *program + " is missing or not executable";

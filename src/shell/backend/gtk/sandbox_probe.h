@@ -54,7 +54,6 @@ class SandboxCheck {
  private:
   std::optional<std::string> finish();
 
-  std::string bwrap_;
   std::chrono::milliseconds timeout_;
   int pid_ = -1;        // bubblewrap, until it is waited for
   int stderr_fd_ = -1;  // what it writes on standard error

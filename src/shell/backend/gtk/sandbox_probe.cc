@@ -34,7 +34,6 @@ SandboxCheck::SandboxCheck(const SandboxTools& tools, std::chrono::milliseconds 
   for (const std::string* program : {&tools.bwrap, &tools.dbus_proxy}) {
     if (access(program->c_str(), X_OK) != 0) {
       reason_ = *program + " is missing or not executable";
-      done_ = true;
       return;
     }
   }
@@ -68,7 +67,6 @@ SandboxCheck::SandboxCheck(const SandboxTools& tools, std::chrono::milliseconds 
       nullptr, nullptr, &pid, nullptr, nullptr, &stderr_fd, &error);
   if (!started) {
     reason_ = "cannot start " + tools.bwrap + ": " + (error != nullptr ? error->message : "");
-    done_ = true;
     g_clear_error(&error);
     return;
   }
@@ -78,7 +76,7 @@ SandboxCheck::SandboxCheck(const SandboxTools& tools, std::chrono::milliseconds 
 }
 
 SandboxCheck::~SandboxCheck() {
-  if (done_) return;
+  if (pid_ < 0) return;
   // Never asked: the answer is not needed, so neither is the wait.
   close(stderr_fd_);
   kill(pid_, SIGKILL);
@@ -87,10 +85,7 @@ SandboxCheck::~SandboxCheck() {
 }
 
 std::optional<std::string> SandboxCheck::result() {
-  if (!done_) {
-    reason_ = finish();
-    done_ = true;
-  }
+  if (pid_ >= 0) reason_ = finish();
   return reason_;
 }
 

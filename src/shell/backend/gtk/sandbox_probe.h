@@ -55,9 +55,10 @@ class SandboxCheck {
   std::optional<std::string> finish();
 
   std::chrono::milliseconds timeout_;
-  int pid_ = -1;        // bubblewrap, until it is waited for
-  int stderr_fd_ = -1;  // what it writes on standard error
-  bool done_ = false;
+  // Bubblewrap and what it writes on standard error, until it has been waited for: -1 once the
+  // answer is in `reason_`.
+  int pid_ = -1;
+  int stderr_fd_ = -1;
   std::optional<std::string> reason_;
 };
 

@@ -67,7 +67,7 @@ def tree_pss_mb(root):
 
 
 def login_reports(site):
-    return sum(1 for r in site.reports(LOGIN_PATH))
+    return len(site.reports(LOGIN_PATH))
 
 
 class Program:
@@ -110,7 +110,7 @@ def run_once(program, desktop, site, timeout):
             time.sleep(0.005)
         elapsed = time.monotonic() - started
         memory, count = tree_pss_mb(proc.pid)
-        report = list(site.reports(LOGIN_PATH))[before]
+        report = site.reports(LOGIN_PATH)[before]
         to_load = None
         if "load_age_ms" in report and "received_monotonic" in report:
             to_load = report["received_monotonic"] - report["load_age_ms"] / 1000.0 - started
@@ -226,17 +226,13 @@ def print_table(results, runs):
         return statistics.median(ratios) if ratios else None
 
     print()
-    verdicts = []
-    for key, what in (("load", "to load"), ("report", "to report")):
-        parts = []
-        for floor in ("floor+sb", "floor"):
-            ratio = paired("velkaris", floor, key)
-            if ratio is not None:
-                parts.append(f"{ratio:.3f}x {floor}")
-                if floor == "floor+sb":
-                    verdicts.append(ratio <= TIME_GOAL)
+    times = (("load", "to load"), ("report", "to report"))
+    for key, what in times:
+        parts = [f"{ratio:.3f}x {floor}" for floor in ("floor+sb", "floor")
+                 if (ratio := paired("velkaris", floor, key)) is not None]
         print(f"time {what:9s}: velkaris at {', '.join(parts)} (median of the rounds' ratios)")
-    met = bool(verdicts) and all(verdicts)
+    sandboxed = [paired("velkaris", "floor+sb", key) for key, _ in times]
+    met = all(ratio is not None and ratio <= TIME_GOAL for ratio in sandboxed)
     print(f"goal: velkaris within {TIME_GOAL:.2f}x the sandboxed floor in both -> "
           f"{'met' if met else 'NOT met'}")
     v_m, f_m = median("velkaris", "pss"), median("floor", "pss")

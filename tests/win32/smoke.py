@@ -529,6 +529,16 @@ def delivered(log_text):
     return found
 
 
+def answers(log_text):
+    """The answers to pages' calls as pages received them: (document address, answer)."""
+    return [(document, reply) for document, reply in delivered(log_text) if "id" in reply]
+
+
+def answered(log_text, call_id):
+    """Whether a page has received the answer to its call `call_id`."""
+    return any(reply["id"] == call_id for _, reply in answers(log_text))
+
+
 @contextlib.contextmanager
 def installed_stand_in():
     """The stand-in runtime installed as the Stable channel is, machine-wide, for the block."""
@@ -831,9 +841,7 @@ def webview_navigations():
         assert find_window("^Velkaris$", timeout=30), "no window"
         # The stand-in runtime's script (fake_webview2_loader.cc, meet_navigations) ends with
         # the other site's own call, id 26.
-        assert wait_for(lambda: any(reply.get("id") == 26
-                                    for _, reply in delivered(stand_in_log(program))), 30), \
-            stand_in_log(program)
+        assert wait_for(lambda: answered(stand_in_log(program), 26), 30), stand_in_log(program)
         time.sleep(1)  # anything else the client would still send
         got = delivered(stand_in_log(program))
         listener = got[0][1].get("value")
@@ -859,7 +867,7 @@ def webview_navigations():
       "returned; another call and a local file are handled while it is open")
 def webview_dialog_outside_handlers():
     calls = lambda: stand_in_log(program)
-    replies = lambda: [reply for _, reply in delivered(calls()) if "id" in reply]
+    replies = lambda: [reply for _, reply in answers(calls())]
     with stand_in_client("dialog") as program:
         dialog = find_window("^Replays$", timeout=30)
         assert dialog, calls()
@@ -1239,11 +1247,10 @@ def webview_late_calls():
     login_page = f"{ORIGIN}/vlks/client/login.php"
     with stand_in_client("late-calls", ["late-messages"]) as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
-        assert wait_for(lambda: any(reply.get("id") == 62 for _, reply in delivered(calls())),
-                        20), calls()
+        assert wait_for(lambda: answered(calls(), 62), 20), calls()
         assert "late WebMessageReceived returned {\"id\":61" in calls(), calls()
         time.sleep(1)  # anything else the client would still do
-        replies = [(document, reply) for document, reply in delivered(calls()) if "id" in reply]
+        replies = answers(calls())
         assert replies == [(login_page, {"id": 62, "ok": True, "value": "Velkaris"})], replies
         assert "OpenDevToolsWindow" not in calls(), calls()
 
@@ -1256,11 +1263,10 @@ def webview_dropped_answers():
     login_page = f"{ORIGIN}/vlks/client/login.php"
     with stand_in_client("drops", ["drops-posts"]) as program:
         assert find_window("^Velkaris$", timeout=30), "no window"
-        assert wait_for(lambda: any(reply.get("id") == 70 for _, reply in delivered(calls())),
-                        20), calls()
+        assert wait_for(lambda: answered(calls(), 70), 20), calls()
         text = calls()
         assert "PostWebMessageAsString dropped, a navigation is pending: " in text, text
-        replies = [(document, reply) for document, reply in delivered(text) if "id" in reply]
+        replies = answers(text)
         assert replies == [(login_page, {"id": 70, "ok": True, "value": "Velkaris"})], replies
 
 
